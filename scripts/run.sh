@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Quorvin (when needed) and runs it. With no arguments it opens the
+# example world worlds/glider-gun.wld; otherwise the arguments go to the program.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+"$top/scripts/install-deps.sh" run
+cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=Release \
+  -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$top/build/release" -j"$(nproc)" --target quorvin
+
+if [[ $# -eq 0 ]]; then
+  set -- "$top/worlds/glider-gun.wld"
+fi
+exec "$top/build/release/src/driver/quorvin" "$@"

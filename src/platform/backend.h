@@ -1,0 +1,36 @@
+// What shows the screen buffer and feeds the key stream. The program runs on
+// the SDL2 window (sdl_backend.h); tests and benchmarks on a script
+// (scripted_backend.h). The platform operations call the current backend.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/timing.h"
+
+namespace quorvin {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Opens the display for InitGraph; false when graphics cannot start.
+  virtual bool Open() = 0;
+  // Closes the display; called by CloseGraph, harmless when not open.
+  virtual void Close() = 0;
+  // KeyPressed found the stream empty: take in pending input without waiting
+  // long. `drew_since_last_poll` is false when the caller did nothing but poll
+  // since the previous call, so a backend may sleep briefly to save the processor.
+  virtual void Poll(bool drew_since_last_poll) = 0;
+  // ReadKey found the stream empty: return only once a key byte or a
+  // Ctrl-Break is in the stream (or end the program).
+  virtual void WaitForKey() = 0;
+  // Waits `ms` milliseconds (at least 1), taking input meanwhile.
+  virtual void Delay(std::uint16_t ms) = 0;
+  virtual TimeOfDay Now() = 0;
+};
+
+// The backend the platform operations use; nullptr until one is set.
+Backend* CurrentBackend();
+void SetBackend(Backend* backend);
+
+}  // namespace quorvin

@@ -1,0 +1,213 @@
+#include "platform/graphics.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/backend.h"
+#include "platform/exit.h"
+#include "platform/font.h"
+
+namespace quorvin {
+
+namespace {
+
+// The graphics state, one for the whole program.
+struct GraphicsState {
+  bool started = false;
+  int colour = White;
+  int fill_colour = White;
+  int write_mode = CopyPut;
+  int x = 0;
+  int y = 0;
+};
+
+// The pixels of the screen, palette indices.
+ScreenBuffer screen{};
+// The drawing state shared by every operation.
+GraphicsState state;
+// Grows on every change that may have touched the pixels.
+std::uint64_t screen_version = 0;
+
+// Every operation needs graphics running: otherwise the program ends, the
+// way the classic graphics library ends a program that never initialised it.
+void RequireGraphics() {
+  if (!state.started) EndProgram(1, "BGI Error: Graphics not initialized (use InitGraph)");
+}
+
+bool OnScreen(int x, int y) { return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight; }
+
+std::uint8_t& PixelAt(int x, int y) { return screen[static_cast<std::size_t>(y) * ScreenWidth + x]; }
+
+void PlotLinePixel(int x, int y, std::uint8_t colour) {
+  if (!OnScreen(x, y)) return;
+  std::uint8_t& pixel = PixelAt(x, y);
+  pixel = state.write_mode == XORPut ? static_cast<std::uint8_t>(pixel ^ colour) : colour;
+}
+
+std::uint8_t PaletteIndex(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
+
+}  // namespace
+
+void InitGraph(int& driver, int& mode, std::string_view /*driver_directory*/) {
+  Backend* backend = CurrentBackend();
+  if (driver != Detect || backend == nullptr || !backend->Open()) {
+    driver = GraphicsNotDetected;
+    mode = 0;
+    return;
+  }
+  driver = VgaDriver;
+  mode = VgaHiMode;
+  state = GraphicsState{};
+  state.started = true;
+  screen.fill(Black);
+  ++screen_version;
+}
+
+void CloseGraph() {
+  if (!state.started) return;
+  state.started = false;
+  if (Backend* backend = CurrentBackend()) backend->Close();
+}
+
+int GetMaxX() {
+  RequireGraphics();
+  return ScreenWidth - 1;
+}
+
+int GetMaxY() {
+  RequireGraphics();
+  return ScreenHeight - 1;
+}
+
+void ClearViewPort() {
+  RequireGraphics();
+  screen.fill(Black);
+  state.x = 0;
+  state.y = 0;
+  ++screen_version;
+}
+
+void SetColor(int colour) {
+  RequireGraphics();
+  state.colour = PaletteIndex(colour);
+}
+
+int GetColor() {
+  RequireGraphics();
+  return state.colour;
+}
+
+void SetFillStyle(int /*pattern*/, int colour) {
+  RequireGraphics();
+  state.fill_colour = PaletteIndex(colour);
+}
+
+void Bar(int x1, int y1, int x2, int y2) {
+  RequireGraphics();
+  const int left = std::max(std::min(x1, x2), 0);
+  const int right = std::min(std::max(x1, x2), ScreenWidth - 1);
+  const int top = std::max(std::min(y1, y2), 0);
+  const int bottom = std::min(std::max(y1, y2), ScreenHeight - 1);
+  if (left > right || top > bottom) return;
+  const auto colour = static_cast<std::uint8_t>(state.fill_colour);
+  for (int y = top; y <= bottom; ++y) {
+    std::uint8_t* row = &PixelAt(left, y);
+    std::fill(row, row + (right - left + 1), colour);
+  }
+  ++screen_version;
+}
+
+void Line(int x1, int y1, int x2, int y2) {
+  RequireGraphics();
+  // Bresenham: every pixel of the line is visited exactly once, so an XOR
+  // line drawn twice restores the screen.
+  const auto colour = static_cast<std::uint8_t>(state.colour);
+  const int dx = std::abs(x2 - x1);
+  const int dy = -std::abs(y2 - y1);
+  const int step_x = x1 < x2 ? 1 : -1;
+  const int step_y = y1 < y2 ? 1 : -1;
+  int error = dx + dy;
+  int x = x1;
+  int y = y1;
+  for (;;) {
+    PlotLinePixel(x, y, colour);
+    if (x == x2 && y == y2) break;
+    const int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      x += step_x;
+    }
+    if (twice <= dx) {
+      error += dx;
+      y += step_y;
+    }
+  }
+  ++screen_version;
+}
+
+void SetWriteMode(int mode) {
+  RequireGraphics();
+  state.write_mode = mode == XORPut ? XORPut : CopyPut;
+}
+
+void MoveTo(int x, int y) {
+  RequireGraphics();
+  state.x = x;
+  state.y = y;
+}
+
+int GetX() {
+  RequireGraphics();
+  return state.x;
+}
+
+int GetY() {
+  RequireGraphics();
+  return state.y;
+}
+
+void OutText(std::string_view text) {
+  RequireGraphics();
+  const auto colour = static_cast<std::uint8_t>(state.colour);
+  int left = state.x;
+  for (const char ch : text) {
+    const Glyph& glyph = FontGlyph(static_cast<std::uint8_t>(ch));
+    for (int row = 0; row < GlyphHeight; ++row) {
+      for (int column = 0; column < GlyphWidth; ++column) {
+        if ((glyph[row] & (0x80 >> column)) == 0) continue;
+        const int x = left + column;
+        const int y = state.y + row;
+        if (OnScreen(x, y)) PixelAt(x, y) = colour;
+      }
+    }
+    left += GlyphWidth;
+  }
+  state.x = left;
+  ++screen_version;
+}
+
+int TextWidth(std::string_view text) {
+  RequireGraphics();
+  return static_cast<int>(text.size()) * GlyphWidth;
+}
+
+int TextHeight(std::string_view /*text*/) {
+  RequireGraphics();
+  return GlyphHeight;
+}
+
+const ScreenBuffer& ScreenPixels() { return screen; }
+
+std::uint8_t GetPixel(int x, int y) { return PixelAt(x, y); }
+
+std::uint64_t ScreenVersion() { return screen_version; }
+
+bool GraphicsStarted() { return state.started; }
+
+void ResetGraphicsState() {
+  state = GraphicsState{};
+  screen.fill(Black);
+  ++screen_version;
+}
+
+}  // namespace quorvin

@@ -1,0 +1,79 @@
+#include "platform/keyboard.h"
+
+#include <deque>
+
+#include "platform/backend.h"
+#include "platform/exit.h"
+#include "platform/graphics.h"
+
+namespace quorvin {
+
+namespace {
+
+// A stream entry: a key byte (0..255) or a Ctrl-Break.
+using KeyEntry = std::uint16_t;
+constexpr KeyEntry CtrlBreakEntry = 256;
+
+// Keys typed and not yet read, oldest first.
+std::deque<KeyEntry> key_stream;
+// The screen version at the previous poll, to tell a page that only waits for
+// a key from a loop that draws between its polls.
+std::uint64_t version_at_last_poll = 0;
+
+}  // namespace
+
+bool KeyPressed() {
+  if (!key_stream.empty()) return true;
+  if (Backend* backend = CurrentBackend()) {
+    const std::uint64_t version = ScreenVersion();
+    const bool drew = version != version_at_last_poll;
+    version_at_last_poll = version;
+    backend->Poll(drew);
+  }
+  return !key_stream.empty();
+}
+
+std::uint8_t ReadKey() {
+  while (key_stream.empty()) {
+    Backend* backend = CurrentBackend();
+    if (backend == nullptr) BreakProgram();  // nothing could ever type a key
+    backend->WaitForKey();
+  }
+  const KeyEntry entry = key_stream.front();
+  if (entry == CtrlBreakEntry) BreakProgram();
+  key_stream.pop_front();
+  return static_cast<std::uint8_t>(entry);
+}
+
+std::uint8_t UpCase(std::uint8_t byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
+}
+
+bool PushKeyBytes(std::span<const std::uint8_t> bytes) {
+  if (key_stream.size() + bytes.size() > KeyStreamCapacity) return false;
+  key_stream.insert(key_stream.end(), bytes.begin(), bytes.end());
+  return true;
+}
+
+bool PushKeyBytes(std::initializer_list<std::uint8_t> bytes) {
+  return PushKeyBytes(std::span<const std::uint8_t>(bytes.begin(), bytes.size()));
+}
+
+void PushCtrlBreak() {
+  // Ctrl-Break is never dropped: it is how the user stops the program.
+  key_stream.push_back(CtrlBreakEntry);
+}
+
+void BreakProgram() {
+  key_stream.clear();
+  EndProgram(255, "^C");
+}
+
+std::size_t KeysWaiting() { return key_stream.size(); }
+
+void ResetKeyboardState() {
+  key_stream.clear();
+  version_at_last_poll = 0;
+}
+
+}  // namespace quorvin

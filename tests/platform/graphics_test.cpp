@@ -1,0 +1,193 @@
+// The graphics screen: pixel-exact results of the drawing operations.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/exit.h"
+#include "platform/graphics.h"
+#include "support/scripted_platform.h"
+
+namespace quorvin {
+namespace {
+
+using GraphicsTest = ScriptedPlatformTest;
+
+// The coordinates of every pixel that is not black, in screen order.
+std::vector<std::pair<int, int>> LitPixels() {
+  std::vector<std::pair<int, int>> lit;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+      if (GetPixel(x, y) != Black) lit.emplace_back(x, y);
+    }
+  }
+  return lit;
+}
+
+TEST_F(GraphicsTest, StartsInTheDefaultState) {
+  EXPECT_EQ(GetMaxX(), 639);
+  EXPECT_EQ(GetMaxY(), 479);
+  EXPECT_EQ(GetColor(), White);
+  EXPECT_EQ(GetX(), 0);
+  EXPECT_EQ(GetY(), 0);
+  EXPECT_TRUE(LitPixels().empty());
+  Bar(0, 0, 0, 0);  // the default fill is solid white
+  EXPECT_EQ(GetPixel(0, 0), White);
+}
+
+TEST_F(GraphicsTest, InitGraphReportsTheChosenDriverAndMode) {
+  CloseGraph();
+  int driver = Detect;
+  int mode = -1;
+  InitGraph(driver, mode, ".");
+  EXPECT_EQ(driver, VgaDriver);
+  EXPECT_EQ(mode, VgaHiMode);
+  EXPECT_TRUE(backend.IsOpen());
+}
+
+TEST_F(GraphicsTest, BarIncludesBothCornersInEitherOrderAndKeepsThePosition) {
+  MoveTo(7, 9);
+  SetFillStyle(SolidFill, LightRed);
+  Bar(12, 6, 10, 5);
+  const std::vector<std::pair<int, int>> expected = {{10, 5}, {11, 5}, {12, 5},
+                                                     {10, 6}, {11, 6}, {12, 6}};
+  EXPECT_EQ(LitPixels(), expected);
+  EXPECT_EQ(GetPixel(10, 5), LightRed);
+  EXPECT_EQ(GetX(), 7);
+  EXPECT_EQ(GetY(), 9);
+}
+
+TEST_F(GraphicsTest, BarIgnoresDrawingColourAndWriteMode) {
+  SetColor(Blue);
+  SetWriteMode(XORPut);
+  SetFillStyle(SolidFill, Yellow);
+  Bar(3, 3, 3, 3);
+  Bar(3, 3, 3, 3);
+  EXPECT_EQ(GetPixel(3, 3), Yellow);
+}
+
+TEST_F(GraphicsTest, BarIsClippedToTheScreen) {
+  SetFillStyle(SolidFill, Cyan);
+  Bar(-5, 475, 2, 600);
+  EXPECT_EQ(LitPixels().size(), 3u * 5u);
+  EXPECT_EQ(GetPixel(0, 479), Cyan);
+  EXPECT_EQ(GetPixel(2, 475), Cyan);
+  Bar(700, 10, 800, 20);  // wholly off the screen
+  EXPECT_EQ(LitPixels().size(), 15u);
+}
+
+struct LineCase {
+  int x1, y1, x2, y2;
+  std::vector<std::pair<int, int>> pixels;
+};
+
+TEST_F(GraphicsTest, LinesIncludeBothEndPoints) {
+  const std::vector<LineCase> cases = {
+      {4, 4, 4, 4, {{4, 4}}},
+      {2, 1, 5, 1, {{2, 1}, {3, 1}, {4, 1}, {5, 1}}},
+      {1, 3, 1, 1, {{1, 1}, {1, 2}, {1, 3}}},
+      {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {0, 3, 3, 0, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},
+  };
+  for (const LineCase& c : cases) {
+    ClearViewPort();
+    MoveTo(50, 60);
+    Line(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(LitPixels(), c.pixels) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+    EXPECT_EQ(GetX(), 50);
+    EXPECT_EQ(GetY(), 60);
+  }
+}
+
+TEST_F(GraphicsTest, XorLineDrawnTwiceRestoresTheScreen) {
+  SetFillStyle(SolidFill, LightGreen);
+  Bar(0, 0, 30, 30);
+  const ScreenBuffer before = ScreenPixels();
+  SetColor(Yellow);
+  SetWriteMode(XORPut);
+  Line(-3, 2, 40, 17);
+  EXPECT_EQ(GetPixel(0, 3), LightGreen ^ Yellow);  // on the line, inside the bar
+  EXPECT_EQ(GetPixel(40, 17), Yellow);             // its end point, outside the bar
+  Line(-3, 2, 40, 17);
+  EXPECT_TRUE(ScreenPixels() == before);
+}
+
+TEST_F(GraphicsTest, LineIsClippedAtTheEdges) {
+  SetColor(White);
+  Line(630, 479, 650, 479);
+  EXPECT_EQ(LitPixels().size(), 10u);
+}
+
+TEST_F(GraphicsTest, OutTextPaintsOnlyGlyphPixelsAndAdvances) {
+  SetFillStyle(SolidFill, Blue);
+  Bar(0, 0, 15, 7);
+  SetColor(Yellow);
+  MoveTo(0, 0);
+  OutText("I ");
+  EXPECT_EQ(GetX(), 16);
+  EXPECT_EQ(GetY(), 0);
+  int yellow = 0;
+  int blue = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const std::uint8_t pixel = GetPixel(x, y);
+      yellow += pixel == Yellow;
+      blue += pixel == Blue;
+      if (x >= 8) {
+        EXPECT_EQ(pixel, Blue) << "the blank leaves the background alone";
+      }
+    }
+  }
+  EXPECT_GT(yellow, 0);
+  EXPECT_EQ(yellow + blue, 128);
+}
+
+TEST_F(GraphicsTest, TextMetricsAreEightPixelsPerCharacter) {
+  EXPECT_EQ(TextWidth(""), 0);
+  EXPECT_EQ(TextWidth("w"), 8);
+  EXPECT_EQ(TextWidth("Generation:"), 88);
+  EXPECT_EQ(TextHeight("lg"), 8);
+  EXPECT_EQ(TextHeight(""), 8);
+}
+
+TEST_F(GraphicsTest, ClearViewPortBlanksAndHomesButKeepsColours) {
+  SetColor(Red);
+  SetFillStyle(SolidFill, Magenta);
+  Bar(1, 1, 5, 5);
+  MoveTo(100, 100);
+  ClearViewPort();
+  EXPECT_TRUE(LitPixels().empty());
+  EXPECT_EQ(GetX(), 0);
+  EXPECT_EQ(GetY(), 0);
+  EXPECT_EQ(GetColor(), Red);
+  Bar(0, 0, 0, 0);
+  EXPECT_EQ(GetPixel(0, 0), Magenta);
+}
+
+TEST_F(GraphicsTest, DrawingMovesTheScreenVersion) {
+  const std::uint64_t before = ScreenVersion();
+  MoveTo(3, 3);
+  EXPECT_EQ(ScreenVersion(), before);
+  OutText("x");
+  EXPECT_GT(ScreenVersion(), before);
+}
+
+TEST_F(GraphicsTest, GraphicsThatNeverStartedEndTheProgramAtTheFirstOperation) {
+  CloseGraph();
+  ResetGraphicsState();
+  backend.SetGraphicsFails(true);
+  int driver = Detect;
+  int mode = 0;
+  InitGraph(driver, mode, ".");  // returns, whatever happened
+  EXPECT_EQ(driver, GraphicsNotDetected);
+  try {
+    TextHeight("lg");
+    FAIL() << "a graphics operation ran without graphics";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.code, 1);
+    EXPECT_EQ(exit.console_line, "BGI Error: Graphics not initialized (use InitGraph)");
+  }
+}
+
+}  // namespace
+}  // namespace quorvin
