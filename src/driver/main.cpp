@@ -1,0 +1,12 @@
+// Quorvin: Conway's Game of Life in a 640 x 480 window of 16 colours.
+#include "driver/program.h"
+#include "platform/backend.h"
+#include "platform/sdl_backend.h"
+
+int main(int argc, char** argv) {
+  quorvin::SdlBackend backend;
+  quorvin::SetBackend(&backend);
+  const int code = quorvin::RunProgram(argc, argv);
+  quorvin::SetBackend(nullptr);
+  return code;
+}

@@ -1,0 +1,144 @@
+#include "driver/program.h"
+
+#include <cstdint>
+
+#include "display/cells.h"
+#include "display/line_editor.h"
+#include "display/screen_text.h"
+#include "driver/help_page.h"
+#include "driver/run_loop.h"
+#include "files/file_error.h"
+#include "files/file_names.h"
+#include "files/world_file.h"
+#include "platform/exit.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "platform/text.h"
+#include "setup/new_world_dialog.h"
+#include "world/world.h"
+
+namespace quorvin {
+
+std::string ExitAnswer;
+
+namespace {
+
+constexpr std::string_view WorldNamePrompt =
+    "Give name of world to use; just 'enter' to make a new one, 'escape' to exit.";
+constexpr std::string_view ExitQuestion = "Write new world to file? (Y/N) > ";
+// "Y" and 15 blanks: the blanks wipe part of the status line behind the answer.
+constexpr std::string_view ExitDefault = "Y               ";
+
+bool Separates(char ch) {
+  return static_cast<unsigned char>(ch) <= 32;
+}
+
+char FirstUpper(const std::string& text) {
+  return text.empty() ? '\0' : static_cast<char>(UpCase(static_cast<std::uint8_t>(text[0])));
+}
+
+// Asks for world file names until one names an existing file (which is then
+// loaded) or an empty answer has made a new world. Esc ends the program.
+void AskForWorld() {
+  WriteLine(WorldNamePrompt);
+  do {
+    if (EditLine("", WorldFileName)) {
+      CloseGraph();
+      EndProgram(0);
+    }
+    if (WorldFileName.empty()) {
+      NewWorldDialog();
+    } else if (FileExists(WorldFileName)) {
+      LoadWorld();
+    } else {
+      WriteLine("");
+      WriteLine("");
+      WriteLine(CutText("File '" + WorldFileName + "' doesn't exist. Try again."));
+      WorldFileName.clear();
+    }
+  } while (WorldFileName.empty());
+}
+
+// Asks on the status line's row whether to write the world back; every answer
+// that does not start with Y or N is followed by a new one on the same row.
+void AskToSave() {
+  WriteAt(0, AreaHeight, ExitQuestion);
+  do {
+    EditLine(ExitDefault, ExitAnswer);
+  } while (FirstUpper(ExitAnswer) != 'Y' && FirstUpper(ExitAnswer) != 'N');
+  if (FirstUpper(ExitAnswer) == 'Y') SaveWorld();
+}
+
+void MainSequence(const std::vector<std::string>& arguments) {
+  InitScreen();
+  ShowHelp();
+  const std::string argument = CommandLineArgument(arguments);
+  if (!argument.empty()) {
+    WorldFileName = argument;
+    if (FileExists(WorldFileName)) {
+      LoadWorld();
+    } else {
+      WorldFileName.clear();
+    }
+  }
+  ClearScreen();
+  if (WorldFileName.empty()) AskForWorld();
+  RunLoop();
+  AskToSave();
+  FreeWorld();
+  CloseGraph();
+}
+
+}  // namespace
+
+std::string CommandLineArgument(const std::vector<std::string>& arguments) {
+  std::string command_line;
+  for (const std::string& argument : arguments) {
+    command_line += ' ';
+    command_line += argument;
+  }
+  std::size_t start = 0;
+  while (start < command_line.size() && Separates(command_line[start]))
+    ++start;
+  std::size_t end = start;
+  while (end < command_line.size() && !Separates(command_line[end]))
+    ++end;
+  return CutText(std::string_view(command_line).substr(start, end - start));
+}
+
+int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  try {
+    MainSequence(arguments);
+    return 0;
+  } catch (const ProgramExit& exit) {
+    CloseGraph();
+    if (!exit.console_line.empty()) {
+      std::ostream& stream = exit.stream == ConsoleStream::Err ? err : out;
+      stream << exit.console_line << '\n' << std::flush;
+    }
+    return exit.code;
+  }
+}
+
+int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i)
+    arguments.emplace_back(argv[i]);
+  return RunProgram(arguments, out, err);
+}
+
+void ResetProgramState() {
+  ResetGraphicsState();
+  ResetKeyboardState();
+  ResetRandomState();
+  ResetWorldState();
+  ResetScreenTextState();
+  ResetCellDrawingState();
+  ResetWorldFileState();
+  ResetFileErrorState();
+  ResetRunLoopState();
+  ExitAnswer.clear();
+}
+
+}  // namespace quorvin

@@ -1,0 +1,32 @@
+// The program's main sequence: start-up and the help page, the choice of a
+// world, the run loop, the exit prompt and shutdown.
+#pragma once
+
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvin {
+
+// The answer typed at the exit prompt; empty until the prompt is reached.
+extern std::string ExitAnswer;
+
+// The world file's name from the program's arguments: the first word of the
+// command line they make, where every character of code 32 or below separates
+// words and nothing quotes; cut at 255 characters. Empty when there is none.
+std::string CommandLineArgument(const std::vector<std::string>& arguments);
+
+// Runs the program with `arguments` (those after the program's name) on the
+// current backend and returns its exit code. A closing report line goes to
+// `out` or `err`, followed by a newline.
+int RunProgram(const std::vector<std::string>& arguments, std::ostream& out = std::cout,
+               std::ostream& err = std::cerr);
+// The same with main's argc and argv (argv[0] is the program's name).
+int RunProgram(int argc, const char* const* argv, std::ostream& out = std::cout,
+               std::ostream& err = std::cerr);
+
+// Every subsystem's program-wide state back to its start-of-program values.
+void ResetProgramState();
+
+}  // namespace quorvin
