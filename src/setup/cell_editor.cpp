@@ -1,0 +1,125 @@
+#include "setup/cell_editor.h"
+
+#include <cstdint>
+
+#include "display/cells.h"
+#include "display/screen_text.h"
+#include "files/world_file.h"
+#include "platform/keyboard.h"
+#include "world/world.h"
+
+namespace quorvin {
+
+namespace {
+
+// The help line that stands in the status line's row while the editor runs.
+constexpr const char* EditorHelp =
+    "Crsr:move; Space:edit cell; R:randomize; C:clear; Esc:exit; S:update file.";
+
+// Key bytes as the editor sees them: an extended key is folded into one byte,
+// so the arrows arrive as their scan code + 128.
+constexpr std::uint8_t KeyUp = 200;
+constexpr std::uint8_t KeyDown = 208;
+constexpr std::uint8_t KeyLeft = 203;
+constexpr std::uint8_t KeyRight = 205;
+constexpr std::uint8_t KeySpace = 32;
+constexpr std::uint8_t KeyEsc = 27;
+// What a pass sees when no key was waiting.
+constexpr std::uint8_t NoKey = 255;
+// The cursor is drawn like a live cell of this age: colour 10, light green.
+constexpr std::uint16_t CursorAge = 5;
+
+// One byte per key press: 0 and a scan code become (scan code + 128) mod 256.
+std::uint8_t NextEditorKey() {
+  if (!KeyPressed()) return NoKey;
+  const std::uint8_t key = ReadKey();
+  if (key != 0) return key;
+  return static_cast<std::uint8_t>(ReadKey() + 128);
+}
+
+}  // namespace
+
+void EditWorld() {
+  const DrawStyle saved_style = CurrentStyle;
+  CurrentStyle = DrawStyle::Block;
+
+  ClearScreen();
+  RedrawAll();
+  WriteAt(0, AreaHeight, EditorHelp);
+
+  std::uint16_t x = 1;
+  std::uint16_t y = 1;
+  bool cursor_drawn_next = true;
+
+  for (;;) {
+    const std::uint8_t key = NextEditorKey();
+    switch (UpCase(key)) {
+      case KeyUp:
+        if (y > 1) {
+          DrawCell(x, y);
+          --y;
+        }
+        break;
+      case KeyDown:
+        if (y < WorldHeight) {
+          DrawCell(x, y);
+          ++y;
+        }
+        break;
+      case KeyLeft:
+        if (x > 1) {
+          DrawCell(x, y);
+          --x;
+        }
+        break;
+      case KeyRight:
+        if (x < WorldWidth) {
+          DrawCell(x, y);
+          ++x;
+        }
+        break;
+      case KeySpace:
+        if (CellAlive(x, y)) {
+          KillCell(x, y);
+        } else {
+          SetCell(x, y);
+        }
+        DrawCell(x, y);
+        break;
+      case 'R':
+        RandomizeWorld();
+        RedrawAll();
+        cursor_drawn_next = true;
+        break;
+      case 'C':
+        ClearWorld();
+        RedrawAll();
+        cursor_drawn_next = true;
+        break;
+      case 'S':
+        // The file gets the style the world is shown in, not the editor's blocks.
+        CurrentStyle = saved_style;
+        SaveWorld();
+        CurrentStyle = DrawStyle::Block;
+        break;
+      default:
+        break;
+    }
+
+    if (cursor_drawn_next) {
+      DrawLiveCell(x, y, CursorAge);
+    } else {
+      EraseCell(x, y);
+    }
+    cursor_drawn_next = !cursor_drawn_next;
+
+    if (key == KeyEsc) break;
+  }
+
+  ClearShown();
+  RecountNeighbours();
+  Generation = 0;
+  CurrentStyle = saved_style;
+}
+
+}  // namespace quorvin
