@@ -17,10 +17,13 @@ std::uint8_t* Cells = nullptr;
 std::uint8_t* Shown = nullptr;
 std::uint8_t* Counts = nullptr;
 std::uint8_t* NextCounts = nullptr;
+std::uint8_t* StepScratch = nullptr;
 
 namespace {
 
-void* StandardBlockSource(std::size_t bytes) { return std::malloc(bytes); }
+void* StandardBlockSource(std::size_t bytes) {
+  return std::malloc(bytes);
+}
 
 // Where AllocWorld asks for its four blocks.
 GridBlockSource block_source = StandardBlockSource;
@@ -39,16 +42,19 @@ bool AllocWorld(std::uint16_t w, std::uint16_t h) {
   if (cells >= GridCellLimit || cells == 0) return false;
 
   // The blocks are requested in this order; a failure releases those obtained.
-  std::uint8_t** const grids[] = {&Cells, &Counts, &NextCounts, &Shown};
-  std::uint8_t* obtained[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    obtained[i] = static_cast<std::uint8_t*>(block_source(cells));
+  std::uint8_t** const blocks[] = {&Cells, &Counts, &NextCounts, &Shown, &StepScratch};
+  const std::size_t sizes[] = {cells, cells, cells, cells, StepScratchBytes(w, cells)};
+  std::uint8_t* obtained[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    obtained[i] = static_cast<std::uint8_t*>(block_source(sizes[i]));
     if (obtained[i] == nullptr) {
-      for (int j = 0; j < i; ++j) std::free(obtained[j]);
+      for (int j = 0; j < i; ++j)
+        std::free(obtained[j]);
       return false;
     }
   }
-  for (int i = 0; i < 4; ++i) *grids[i] = obtained[i];
+  for (int i = 0; i < 5; ++i)
+    *blocks[i] = obtained[i];
   WorldWidth = w;
   WorldHeight = h;
   GridSize = static_cast<std::uint16_t>(cells);
@@ -57,7 +63,7 @@ bool AllocWorld(std::uint16_t w, std::uint16_t h) {
 }
 
 void FreeWorld() {
-  for (std::uint8_t** grid : {&Cells, &Counts, &NextCounts, &Shown}) {
+  for (std::uint8_t** grid : {&Cells, &Counts, &NextCounts, &Shown, &StepScratch}) {
     std::free(*grid);
     *grid = nullptr;
   }
@@ -74,7 +80,9 @@ void ClearWorld() {
   Generation = 0;
 }
 
-void ClearShown() { std::memset(Shown, 0, GridSize); }
+void ClearShown() {
+  std::memset(Shown, 0, GridSize);
+}
 
 void RecountNeighbours() {
   std::memset(Counts, 0, GridSize);
@@ -95,11 +103,17 @@ void AddToNeighbours(std::uint8_t* grid, std::uint16_t x, std::uint16_t y, std::
   }
 }
 
-bool CellAlive(std::uint16_t x, std::uint16_t y) { return Cells[CellIndex(x, y)] != 0; }
+bool CellAlive(std::uint16_t x, std::uint16_t y) {
+  return Cells[CellIndex(x, y)] != 0;
+}
 
-void SetCell(std::uint16_t x, std::uint16_t y) { Cells[CellIndex(x, y)] = 1; }
+void SetCell(std::uint16_t x, std::uint16_t y) {
+  Cells[CellIndex(x, y)] = 1;
+}
 
-void KillCell(std::uint16_t x, std::uint16_t y) { Cells[CellIndex(x, y)] = 0; }
+void KillCell(std::uint16_t x, std::uint16_t y) {
+  Cells[CellIndex(x, y)] = 0;
+}
 
 void RandomizeWorld() {
   Randomize();

@@ -31,11 +31,22 @@ extern std::uint8_t* Shown;
 extern std::uint8_t* Counts;
 // Where the generation step builds the counts of the next generation.
 extern std::uint8_t* NextCounts;
+// Working room of the generation step, obtained and released with the grids:
+// StepScratchBytes(WorldWidth, GridSize) bytes.
+extern std::uint8_t* StepScratch;
+
+// Size of the step's working room: one 16-bit position for every cell, then
+// one row of sums with a border byte at each end and room for whole vectors.
+constexpr std::size_t StepScratchBytes(std::uint16_t w, std::uint32_t cells) {
+  return 2 * static_cast<std::size_t>(cells) + w + 64;
+}
 
 // Creates an empty world of w x h cells; false, with nothing changed, when the
-// product is 0 or 65528 or more or a grid cannot be obtained.
+// product is 0 or 65528 or more or a grid (or the step's working room) cannot
+// be obtained.
 bool AllocWorld(std::uint16_t w, std::uint16_t h);
-// Releases the grids; the dimensions and Generation become 0.
+// Releases the grids and the step's working room; the dimensions and
+// Generation become 0.
 void FreeWorld();
 // Every cell dead, Shown and Counts all 0, Generation 0.
 void ClearWorld();
@@ -58,7 +69,8 @@ std::uint16_t CellIndex(std::uint16_t x, std::uint16_t y);
 // Copies all GridSize bytes of `source` over `destination`.
 void CopyGrid(const std::uint8_t* source, std::uint8_t* destination);
 
-// Where the grid blocks come from. Tests replace it to make a request fail.
+// Where the grid blocks come from (the four grids in the order Cells, Counts,
+// NextCounts, Shown, then StepScratch). Tests replace it to make a request fail.
 using GridBlockSource = void* (*)(std::size_t bytes);
 void SetGridBlockSource(GridBlockSource source);
 

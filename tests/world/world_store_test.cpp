@@ -23,7 +23,9 @@ class WorldStoreTest : public ScriptedPlatformTest {
   }
 };
 
-std::uint8_t CountAt(std::uint16_t x, std::uint16_t y) { return Counts[CellIndex(x, y)]; }
+std::uint8_t CountAt(std::uint16_t x, std::uint16_t y) {
+  return Counts[CellIndex(x, y)];
+}
 
 bool AllZero(const std::uint8_t* grid) {
   for (std::uint16_t i = 0; i < GridSize; ++i) {
@@ -39,9 +41,9 @@ struct SizeCase {
 
 TEST_F(WorldStoreTest, SizeLimits) {
   const std::vector<SizeCase> cases = {
-      {65527, 1, true},   {1, 65527, true},    {255, 256, true},    {1, 1, true},
-      {2, 32764, false},  {255, 257, false},   {256, 256, false},   {46341, 46341, false},
-      {65535, 65535, false}, {0, 10, false},   {10, 0, false},      {0, 0, false},
+      {65527, 1, true},      {1, 65527, true},  {255, 256, true},  {1, 1, true},
+      {2, 32764, false},     {255, 257, false}, {256, 256, false}, {46341, 46341, false},
+      {65535, 65535, false}, {0, 10, false},    {10, 0, false},    {0, 0, false},
   };
   for (const SizeCase& c : cases) {
     ASSERT_EQ(AllocWorld(c.w, c.h), c.accepted) << c.w << " x " << c.h;
@@ -76,8 +78,9 @@ void* FailingSource(std::size_t bytes) {
   return std::malloc(bytes);
 }
 
+// The four grids, then the generation step's working room.
 TEST_F(WorldStoreTest, AFailedBlockReleasesTheOthersAndChangesNothing) {
-  for (int failing = 0; failing < 4; ++failing) {
+  for (int failing = 0; failing < 5; ++failing) {
     requests_before_failure = failing;
     blocks_held = 0;
     SetGridBlockSource(FailingSource);
@@ -87,6 +90,7 @@ TEST_F(WorldStoreTest, AFailedBlockReleasesTheOthersAndChangesNothing) {
     EXPECT_EQ(GridSize, 0);
     EXPECT_EQ(Cells, nullptr);
     EXPECT_EQ(Shown, nullptr);
+    EXPECT_EQ(StepScratch, nullptr);
   }
   SetGridBlockSource(nullptr);
   EXPECT_TRUE(AllocWorld(10, 10));
@@ -135,7 +139,8 @@ TEST_F(WorldStoreTest, NeighbourCountsOnSmallTori) {
   for (const CountCase& c : cases) {
     ResetWorldState();
     ASSERT_TRUE(AllocWorld(c.w, c.h));
-    for (auto [x, y] : c.alive) SetCell(x, y);
+    for (auto [x, y] : c.alive)
+      SetCell(x, y);
     RecountNeighbours();
     EXPECT_EQ(std::vector<std::uint8_t>(Counts, Counts + GridSize), c.counts) << c.name;
   }
