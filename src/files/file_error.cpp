@@ -1,0 +1,112 @@
+#include "files/file_error.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "files/text_file.h"
+#include "platform/exit.h"
+
+namespace quorvin {
+namespace {
+
+// The pending file error code; 0 when the last operations succeeded.
+int pending_code = 0;
+// What the pending error was doing, on which file and why, for the report line.
+std::string pending_operation;
+std::string pending_file;
+std::string pending_detail;
+
+// True when the directory part of `file_name` (the current directory when it
+// has none) is an existing directory.
+bool DirectoryPartExists(std::string_view file_name) {
+  const std::size_t slash = file_name.find_last_of('/');
+  if (slash == std::string_view::npos) return true;
+  const std::string directory(slash == 0 ? std::string_view("/") : file_name.substr(0, slash));
+  struct stat info {};
+  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int FileErrorCode(int errno_value, std::string_view file_name) {
+  switch (errno_value) {
+    case 0:
+      return OtherFileError;  // a failure the host did not explain is never "success"
+    case ENOENT:
+      // The host says "no such file" for a missing directory on the way too;
+      // the classic codes tell the two apart.
+      return DirectoryPartExists(file_name) ? FileNotFound : PathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DiskFull;
+    default:
+      return OtherFileError;
+  }
+}
+
+void SetFileError(int code, std::string_view operation, std::string_view file_name,
+                  std::string_view detail) {
+  if (pending_code != 0) return;
+  pending_code = code;
+  pending_operation = operation;
+  pending_file = file_name;
+  pending_detail = detail;
+}
+
+void SetHostFileError(int errno_value, std::string_view operation, std::string_view file_name) {
+  const char* detail = errno_value != 0 ? std::strerror(errno_value) : "unexplained failure";
+  SetFileError(FileErrorCode(errno_value, file_name), operation, file_name, detail);
+}
+
+int PendingFileError() {
+  return pending_code;
+}
+
+int TakeFileError() {
+  const int code = pending_code;
+  ResetFileErrorState();
+  return code;
+}
+
+std::string FileErrorReport() {
+  if (pending_code == 0) return {};
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", pending_code);
+  return "Runtime error " + std::string(number) + " " + pending_operation + " '" + pending_file +
+         "': " + pending_detail;
+}
+
+void CheckFileError() {
+  if (pending_code == 0) return;
+  // A save in progress into a temporary file is dropped, so the old world
+  // file stays as it was; a file written in place is left as the failure left it.
+  AbandonWorldFile();
+  EndProgram(pending_code, FileErrorReport(), ConsoleStream::Err);
+}
+
+void ResetFileErrorState() {
+  pending_code = 0;
+  pending_operation.clear();
+  pending_file.clear();
+  pending_detail.clear();
+}
+
+}  // namespace quorvin

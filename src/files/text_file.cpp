@@ -1,0 +1,421 @@
+#include "files/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "files/file_error.h"
+#include "files/file_system.h"
+
+namespace quorvin {
+namespace {
+
+// Symbolic links followed from the world file's name before giving up.
+constexpr int MaxLinkHops = 40;
+
+// The host calls in use; tests replace them through SetFileCalls.
+FileCalls current_calls = StandardFileCalls();
+
+enum class FileMode { Closed, Reading, Writing };
+
+// The world file record: its host descriptor (-1 when closed) and its mode.
+int file_fd = -1;
+FileMode file_mode = FileMode::Closed;
+// The name the user knows the file by, for the report of a failure.
+std::string file_name;
+// The 128-byte buffer, the bytes in it and, when reading, how many were taken.
+std::array<std::uint8_t, WorldFileBufferSize> buffer{};
+std::size_t buffer_length = 0;
+std::size_t buffer_position = 0;
+// Reading: the host has no more bytes.
+bool host_at_end = false;
+// Reading: the last byte taken was a CR, so an LF next belongs to its line end.
+bool after_cr = false;
+// Writing through a temporary file: its path, and the path it replaces at the close.
+std::string temporary_path;
+std::string replaced_path;
+
+bool HasNul(std::string_view name) {
+  return name.find('\0') != std::string_view::npos;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void StartFile(int fd, FileMode mode, std::string_view name) {
+  file_fd = fd;
+  file_mode = mode;
+  file_name = name;
+  buffer_length = 0;
+  buffer_position = 0;
+  host_at_end = false;
+  after_cr = false;
+}
+
+void ForgetFile() {
+  file_fd = -1;
+  file_mode = FileMode::Closed;
+  buffer_length = 0;
+  buffer_position = 0;
+}
+
+void RemoveTemporaryFile() {
+  if (!temporary_path.empty()) unlink(temporary_path.c_str());
+  temporary_path.clear();
+  replaced_path.clear();
+}
+
+// The next byte (0..255) without taking it; -1 when none is left, the file is
+// not open for reading or a code is pending.
+int Peek() {
+  if (file_mode != FileMode::Reading || PendingFileError() != 0) return -1;
+  if (buffer_position == buffer_length) {
+    if (host_at_end) return -1;
+    ssize_t got;
+    do {
+      got = current_calls.read(file_fd, buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      SetHostFileError(errno, "reading", file_name);
+      host_at_end = true;
+      return -1;
+    }
+    if (got == 0) {
+      host_at_end = true;
+      return -1;
+    }
+    buffer_length = static_cast<std::size_t>(got);
+    buffer_position = 0;
+  }
+  return buffer[buffer_position];
+}
+
+// Takes the byte Peek returned.
+void Take() {
+  after_cr = buffer[buffer_position] == CarriageReturn;
+  ++buffer_position;
+}
+
+bool IsLineEnd(int byte) {
+  return byte == CarriageReturn || (byte == LineFeed && !after_cr);
+}
+
+void Flush() {
+  std::size_t done = 0;
+  while (done < buffer_length && PendingFileError() == 0) {
+    const ssize_t wrote = current_calls.write(file_fd, buffer.data() + done, buffer_length - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      SetHostFileError(errno, "writing", file_name);
+    } else if (static_cast<std::size_t>(wrote) < buffer_length - done) {
+      // The host took fewer bytes than asked: the disk is full.
+      SetFileError(DiskFull, "writing", file_name, "disk full");
+    } else {
+      done += static_cast<std::size_t>(wrote);
+    }
+  }
+  buffer_length = 0;
+}
+
+// A number token's value, or false when it is not one of the accepted forms.
+bool ConvertToken(std::string_view token, std::int32_t& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+    negative = token[i] == '-';
+    ++i;
+  }
+  if (i < token.size() && token[i] == '$') {
+    ++i;
+    if (i == token.size()) return false;
+    std::uint64_t bits = 0;
+    for (; i < token.size(); ++i) {
+      const char c = token[i];
+      int digit;
+      if (c >= '0' && c <= '9') {
+        digit = c - '0';
+      } else if (c >= 'A' && c <= 'F') {
+        digit = c - 'A' + 10;
+      } else if (c >= 'a' && c <= 'f') {
+        digit = c - 'a' + 10;
+      } else {
+        return false;
+      }
+      bits = bits * 16 + static_cast<std::uint64_t>(digit);
+      if (bits > 0xFFFFFFFFu) return false;
+    }
+    // The bit pattern is the value; a "-" negates it, wrapping round.
+    std::uint32_t pattern = static_cast<std::uint32_t>(bits);
+    if (negative) pattern = 0u - pattern;
+    value = static_cast<std::int32_t>(pattern);
+    return true;
+  }
+  if (i == token.size()) return false;
+  constexpr std::uint64_t magnitude_limit = 2147483648u;  // 2^31
+  std::uint64_t magnitude = 0;
+  for (; i < token.size(); ++i) {
+    const char c = token[i];
+    if (c < '0' || c > '9') return false;
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+    if (magnitude > magnitude_limit) return false;
+  }
+  if (!negative && magnitude == magnitude_limit) return false;
+  value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                   : static_cast<std::int32_t>(magnitude);
+  return true;
+}
+
+}  // namespace
+
+const FileCalls& StandardFileCalls() {
+  static const FileCalls calls{
+      [](int fd, void* data, std::size_t bytes) { return ::read(fd, data, bytes); },
+      [](int fd, const void* data, std::size_t bytes) { return ::write(fd, data, bytes); },
+      [](int fd) { return ::fsync(fd); },
+      [](int fd) { return ::close(fd); },
+      [](const char* from, const char* to) { return ::rename(from, to); },
+  };
+  return calls;
+}
+
+const FileCalls& CurrentFileCalls() {
+  return current_calls;
+}
+void SetFileCalls(const FileCalls& calls) {
+  current_calls = calls;
+}
+
+void OpenForReading(std::string_view name) {
+  if (PendingFileError() != 0) return;
+  if (HasNul(name)) {
+    SetHostFileError(ENOENT, "opening", name);
+    return;
+  }
+  // The name is handed over whole: a name cut short would open another file.
+  const int fd = open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    SetHostFileError(errno, "opening", name);
+    return;
+  }
+  StartFile(fd, FileMode::Reading, name);
+}
+
+void OpenForWriting(std::string_view name) {
+  if (PendingFileError() != 0) return;
+  if (HasNul(name)) {
+    SetHostFileError(ENOENT, "creating", name);
+    return;
+  }
+  const int fd =
+      open(std::string(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    SetHostFileError(errno, "creating", name);
+    return;
+  }
+  StartFile(fd, FileMode::Writing, name);
+}
+
+bool OpenForReplacing(std::string_view target) {
+  if (PendingFileError() != 0 || target.empty() || HasNul(target)) return false;
+
+  // A symbolic link is followed: the file it names is replaced, the link stays.
+  std::string path(target);
+  struct stat info {};
+  bool exists = false;
+  for (int hops = 0;; ++hops) {
+    if (hops == MaxLinkHops) return false;
+    if (lstat(path.c_str(), &info) != 0) {
+      if (errno != ENOENT) return false;
+      break;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      exists = true;
+      break;
+    }
+    std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+    const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return false;
+    const std::string destination(link.data(), static_cast<std::size_t>(length));
+    path = destination.front() == '/' ? destination : DirectoryOf(path) + "/" + destination;
+  }
+
+  const std::string directory = DirectoryOf(path);
+  mode_t mode;
+  if (exists) {
+    // Only a regular file can be replaced by another; devices, pipes and the
+    // like are written in place.
+    if (!S_ISREG(info.st_mode)) return false;
+    // A file mounted on its own (its device differs from its directory's)
+    // cannot be renamed over.
+    struct stat directory_info {};
+    if (stat(directory.c_str(), &directory_info) != 0 || directory_info.st_dev != info.st_dev) {
+      return false;
+    }
+    // A file the user may not write is refused just as writing it in place
+    // would refuse it: the rename must not get round its protection.
+    const int probe = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (probe < 0) return false;
+    ::close(probe);
+    mode = info.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+
+  std::string temporary = directory + "/.quorvin-save-XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;  // the directory is not writable: in place, then
+  if (exists) {
+    // Keep the owner where the host allows it; a failure only leaves ours.
+    if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+      // Not allowed to give the file away: it stays the user's own.
+    }
+  }
+  if (fchmod(fd, mode) != 0) {
+    ::close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  StartFile(fd, FileMode::Writing, target);
+  temporary_path = temporary;
+  replaced_path = path;
+  return true;
+}
+
+void CloseWorldFile() {
+  if (file_mode == FileMode::Closed) return;
+  const bool writing = file_mode == FileMode::Writing;
+  if (writing && PendingFileError() == 0) Flush();
+  const bool replacing = !temporary_path.empty();
+  // The new contents must be on the disk before they take the old file's place.
+  if (replacing && PendingFileError() == 0 && current_calls.fsync(file_fd) != 0) {
+    SetHostFileError(errno, "writing", file_name);
+  }
+  if (current_calls.close(file_fd) != 0) SetHostFileError(errno, "closing", file_name);
+  ForgetFile();
+  if (!replacing) return;
+  if (PendingFileError() != 0) return;  // CheckFileError removes the temporary file
+  if (current_calls.rename(temporary_path.c_str(), replaced_path.c_str()) != 0) {
+    SetHostFileError(errno, "replacing", file_name);
+    return;
+  }
+  temporary_path.clear();
+  replaced_path.clear();
+}
+
+void AbandonWorldFile() {
+  if (temporary_path.empty()) return;
+  if (file_fd >= 0) ::close(file_fd);
+  ForgetFile();
+  RemoveTemporaryFile();
+}
+
+bool WorldFileOpen() {
+  return file_mode != FileMode::Closed;
+}
+
+bool AtEnd() {
+  const int next = Peek();
+  return next < 0 || next == EndOfText;
+}
+
+bool AtLineEnd() {
+  const int next = Peek();
+  return next < 0 || next == EndOfText || IsLineEnd(next);
+}
+
+std::uint8_t ReadByte() {
+  const int next = Peek();
+  if (next < 0) return EndOfText;
+  Take();
+  return static_cast<std::uint8_t>(next);
+}
+
+void SkipLine() {
+  for (;;) {
+    const int next = Peek();
+    if (next < 0 || next == EndOfText) return;
+    const bool line_end = IsLineEnd(next);
+    Take();
+    if (next == CarriageReturn) {
+      if (Peek() == LineFeed) Take();
+      return;
+    }
+    if (line_end) return;
+  }
+}
+
+std::int32_t ReadNumber() {
+  int next;
+  for (;;) {
+    next = Peek();
+    if (next < 0 || next == EndOfText) return 0;
+    if (next > 0x20) break;
+    Take();
+  }
+  std::string token;
+  while (token.size() < MaxNumberToken) {
+    next = Peek();
+    if (next < 0 || next <= 0x20) break;
+    token.push_back(static_cast<char>(next));
+    Take();
+  }
+  std::int32_t value = 0;
+  if (!ConvertToken(token, value)) {
+    SetFileError(MalformedNumber, "reading", file_name, "malformed number");
+    return 0;
+  }
+  return value;
+}
+
+void WriteByte(std::uint8_t byte) {
+  if (file_mode != FileMode::Writing || PendingFileError() != 0) return;
+  buffer[buffer_length++] = byte;
+  if (buffer_length == buffer.size()) Flush();
+}
+
+void WriteText(std::string_view text) {
+  for (const char c : text)
+    WriteByte(static_cast<std::uint8_t>(c));
+}
+
+void WriteUnsigned(std::uint32_t value) {
+  char digits[16];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  WriteText(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void WriteSigned(std::int32_t value) {
+  char digits[16];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  WriteText(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void WriteLineEnd() {
+  WriteByte(CarriageReturn);
+  WriteByte(LineFeed);
+}
+
+void ResetTextFileState() {
+  if (file_fd >= 0) ::close(file_fd);
+  ForgetFile();
+  RemoveTemporaryFile();
+  file_name.clear();
+  host_at_end = false;
+  after_cr = false;
+  current_calls = StandardFileCalls();
+}
+
+}  // namespace quorvin

@@ -1,0 +1,186 @@
+// The reading operations of the world file: numbers, line ends, the end of
+// the text, and the pending error they leave.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/file_error.h"
+#include "files/text_file.h"
+#include "files_fixture.h"
+
+namespace quorvin {
+namespace {
+
+class TextReaderTest : public FilesTest {
+ protected:
+  void Open(std::string_view bytes) {
+    CloseWorldFile();
+    ResetFileErrorState();
+    WriteFile("text", bytes);
+    OpenForReading("text");
+    ASSERT_EQ(PendingFileError(), 0);
+  }
+};
+
+struct NumberCase {
+  std::string bytes;
+  std::int32_t value;
+  int pending;
+  // What ReadByte gives next: the byte that ended the token stays in the file.
+  std::uint8_t next;
+};
+
+TEST_F(TextReaderTest, ReadNumberForms) {
+  const std::vector<NumberCase> cases = {
+      {"42\r\n", 42, 0, '\r'},
+      {"  \t\r\n\r\n  17 rest", 17, 0, ' '},  // blanks and blank lines first
+      {"12\tWorld size", 12, 0, '\t'},
+      {"007", 7, 0, 0x1A},
+      {"+7 ", 7, 0, ' '},
+      {"-5\r\n", -5, 0, '\r'},
+      {"$50", 80, 0, 0x1A},
+      {"$ff ", 255, 0, ' '},
+      {"$FFFFFFFF", -1, 0, 0x1A},
+      {"-$1", -1, 0, 0x1A},
+      {"+$10", 16, 0, 0x1A},
+      {"-$80000000", INT32_MIN, 0, 0x1A},
+      {"$000000000000000000000000000001", 1, 0, 0x1A},  // leading zeros do not count
+      {"2147483647", INT32_MAX, 0, 0x1A},
+      {"-2147483648", INT32_MIN, 0, 0x1A},
+      {"00000000000000000000000000000000123", 0, 0, '1'},  // the token is cut after 32 bytes
+      {"", 0, 0, 0x1A},
+      {" \r\n \x1A 5", 0, 0, 0x1A},  // the end of the text comes first
+      {"12abc\r\n", 0, MalformedNumber, '\r'},
+      {"1.5", 0, MalformedNumber, 0x1A},
+      {"-", 0, MalformedNumber, 0x1A},
+      {"+", 0, MalformedNumber, 0x1A},
+      {"$", 0, MalformedNumber, 0x1A},
+      {"-$", 0, MalformedNumber, 0x1A},
+      {"$G", 0, MalformedNumber, 0x1A},
+      {"$-1", 0, MalformedNumber, 0x1A},
+      {"--1", 0, MalformedNumber, 0x1A},
+      {"2147483648", 0, MalformedNumber, 0x1A},
+      {"-2147483649", 0, MalformedNumber, 0x1A},
+      {"99999999999999999999999", 0, MalformedNumber, 0x1A},
+      {"$100000000", 0, MalformedNumber, 0x1A},
+      {"Block", 0, MalformedNumber, 0x1A},
+      {"\xB2", 0, MalformedNumber, 0x1A},  // bytes above 0x7F are token bytes too
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE("bytes \"" + c.bytes + "\"");
+    Open(c.bytes);
+    EXPECT_EQ(ReadNumber(), c.value);
+    EXPECT_EQ(PendingFileError(), c.pending);
+    if (c.pending == 0) {
+      EXPECT_EQ(ReadByte(), c.next);
+    }
+  }
+}
+
+TEST_F(TextReaderTest, MalformedNumberReport) {
+  Open("12abc");
+  ReadNumber();
+  EXPECT_EQ(FileErrorReport(), "Runtime error 106 reading 'text': malformed number");
+  try {
+    CheckFileError();
+    FAIL() << "CheckFileError returned with a code pending";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 106);
+    EXPECT_EQ(e.console_line, "Runtime error 106 reading 'text': malformed number");
+    EXPECT_EQ(e.stream, ConsoleStream::Err);
+  }
+}
+
+TEST_F(TextReaderTest, ReadsNothingWhileACodeIsPending) {
+  Open("12abc 7\r\nxyz");
+  ReadNumber();
+  ASSERT_EQ(PendingFileError(), MalformedNumber);
+  EXPECT_EQ(ReadNumber(), 0);
+  EXPECT_EQ(ReadByte(), 0x1A);
+  EXPECT_TRUE(AtEnd());
+  SkipLine();
+  ResetFileErrorState();
+  EXPECT_EQ(ReadNumber(), 7);  // nothing was taken meanwhile
+}
+
+TEST_F(TextReaderTest, EndOfTextAndBytes) {
+  Open(
+      "a\x1A"
+      "b");
+  EXPECT_FALSE(AtEnd());
+  EXPECT_FALSE(AtLineEnd());
+  EXPECT_EQ(ReadByte(), 'a');
+  EXPECT_TRUE(AtEnd());
+  EXPECT_TRUE(AtLineEnd());
+  SkipLine();                   // stops before the 0x1A
+  EXPECT_EQ(ReadByte(), 0x1A);  // ReadByte takes it like any byte
+  EXPECT_EQ(ReadByte(), 'b');
+  EXPECT_TRUE(AtEnd());
+  EXPECT_EQ(ReadByte(), 0x1A);  // no byte left: 0x1A, nothing taken
+  EXPECT_EQ(PendingFileError(), 0);
+
+  Open("\r\n");
+  EXPECT_TRUE(AtLineEnd());
+  EXPECT_FALSE(AtEnd());
+  EXPECT_EQ(ReadByte(), '\r');
+  EXPECT_EQ(ReadByte(), '\n');
+}
+
+// Where SkipLine leaves the reader: the byte ReadByte takes next.
+struct SkipCase {
+  std::string bytes;
+  std::uint8_t next;
+};
+
+TEST_F(TextReaderTest, SkipLineEnds) {
+  const std::vector<SkipCase> cases = {
+      {"ab\r\ncd", 'c'},    {"ab\rcd", 'c'},  // a CR alone ends the line too
+      {"ab\r\n\ncd", '\n'},  // one LF belongs to the CR, the next is a line of its own
+      {"ab\ncd", 'c'},       // a lone LF ends the line
+      {"ab\n\r\ncd", '\r'}, {"ab", 0x1A},    {"ab\x1A\r\ncd", 0x1A}, {"\r\nx", 'x'},
+  };
+  for (const SkipCase& c : cases) {
+    SCOPED_TRACE("bytes \"" + c.bytes + "\"");
+    Open(c.bytes);
+    SkipLine();
+    EXPECT_EQ(ReadByte(), c.next);
+  }
+}
+
+TEST_F(TextReaderTest, LoneLineFeedEndsALine) {
+  Open("*\n*");
+  EXPECT_EQ(ReadByte(), '*');
+  EXPECT_TRUE(AtLineEnd());
+  EXPECT_FALSE(AtEnd());
+  SkipLine();
+  EXPECT_EQ(ReadByte(), '*');
+}
+
+TEST_F(TextReaderTest, LineFeedAfterATakenCarriageReturnIsAnOrdinaryByte) {
+  // The LF of a CR LF pair stays part of that line end even when ReadByte took
+  // the CR, so CR LF files read exactly as they always did.
+  Open("\r\nrest of line\r\nnext");
+  EXPECT_EQ(ReadByte(), '\r');
+  EXPECT_FALSE(AtLineEnd());
+  SkipLine();
+  EXPECT_EQ(ReadByte(), 'n');
+}
+
+TEST_F(TextReaderTest, LongTextThroughTheBuffer) {
+  // Lines that straddle the 128-byte buffer read the same as short ones.
+  std::string bytes;
+  for (int i = 0; i < 100; ++i)
+    bytes += std::to_string(i * 1000) + "\t: filler text\r\n";
+  Open(bytes);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(ReadNumber(), i * 1000);
+    SkipLine();
+  }
+  EXPECT_TRUE(AtEnd());
+  EXPECT_EQ(PendingFileError(), 0);
+}
+
+}  // namespace
+}  // namespace quorvin

@@ -1,0 +1,13 @@
+// Permission cases need a user the file permissions apply to; the tests run
+// as root, to whom they do not.
+#pragma once
+
+namespace quorvin {
+
+// Run at the start of a test body. As root: runs this one test again in a
+// child process as the unprivileged user 65534 (through setpriv), checks that
+// it ran and passed there, and returns true -- the caller then returns. As
+// any other user: returns false, and the caller goes on with the body.
+bool RerunUnprivileged();
+
+}  // namespace quorvin
