@@ -28,10 +28,11 @@ constexpr std::uint8_t LastTyped = 128;
 // character of a full text, End goes there, and typing the 255th character
 // leaves the cursor on the character just typed. A character typed into a
 // full text is refused (the text and the screen stay as they are) rather than
-// inserted with the last character cut off: nothing the user typed is lost
-// without being seen, and the mark never leaves the 255 character cells of the
-// field. Del and Backspace work as anywhere else, and once the text is
-// shorter the cursor may again go past its end.
+// inserted with the last character cut off: no character already in the text
+// is ever dropped, a refused one visibly never appears, and the mark never
+// leaves the 255 character cells of the field. Del and Backspace work as
+// anywhere else, and once the text is shorter the cursor may again go past its
+// end.
 constexpr std::size_t LastPosition = MaxTextLength;
 
 // The largest position the cursor may take in a text of `length` characters.
