@@ -219,7 +219,8 @@ TEST_F(CellEditorTest, RandomizeFillsTheWorldAndTheCountsAreRebuilt) {
     ResetWorldState();
     MakeWorld(20, 20);
     Generation = 8;
-    backend.Key(key).Key(Esc);
+    // As after C, the pass of the R draws the cursor and the Esc pass erases it.
+    backend.Idle(1).Key(key).Key(Esc);
     Edit();
 
     const std::size_t live = LiveCells().size();
@@ -229,7 +230,8 @@ TEST_F(CellEditorTest, RandomizeFillsTheWorldAndTheCountsAreRebuilt) {
       ASSERT_LE(Cells[i], 1);
     EXPECT_EQ(GridContents(Counts), NeighbourCountsOfCells());
     EXPECT_EQ(Generation, 0);
-    // Redrawn as blocks of age 1; the cursor cell was erased by the Esc pass.
+    // Redrawn as blocks of age 1, the cursor cell black.
+    EXPECT_EQ(CellColour(1, 1), Black);
     for (std::uint16_t y = 1; y <= 20; ++y) {
       for (std::uint16_t x = 1; x <= 20; ++x) {
         if (x == 1 && y == 1) continue;
