@@ -317,6 +317,7 @@ TEST_F(NewWorldDialogTest, RefusedNamesLeaveABlankRowBeforeTheQuestion) {
   DefaultsUpToTheName();
   backend.Keys("\r");  // the empty name
   Replace("no such dir/w.wld");
+  Replace("a*b.wld");  // a wildcard name is never usable
 
   RunDialogUntilTheScriptEnds();
 
@@ -326,6 +327,9 @@ TEST_F(NewWorldDialogTest, RefusedNamesLeaveABlankRowBeforeTheQuestion) {
       "",
       NameQuestion + "no such dir/w.wld",
       "Filename 'no such dir/w.wld' couldn't be used. Try again.",
+      "",
+      NameQuestion + "a*b.wld",
+      "Filename 'a*b.wld' couldn't be used. Try again.",
       "",
       EmptyNameRow,
   };
