@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -251,13 +252,24 @@ TEST_P(DialogStyleTest, TheFirstLetterChoosesTheStyle) {
   EXPECT_EQ(CurrentStyle, GetParam().style);
 }
 
+// Each case named after its answer: "s", "Status", "empty", "_c" for " c".
+std::string StyleCaseName(const testing::TestParamInfo<StyleCase>& info) {
+  std::string name = info.param.answer;
+  if (name.empty()) return "empty";
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, DialogStyleTest,
     testing::Values(StyleCase{"s", DrawStyle::Status}, StyleCase{"Status", DrawStyle::Status},
                     StyleCase{"sx", DrawStyle::Status}, StyleCase{"c", DrawStyle::Cross},
                     StyleCase{"Cross", DrawStyle::Cross}, StyleCase{"x", DrawStyle::Block},
                     StyleCase{"B", DrawStyle::Block}, StyleCase{"", DrawStyle::Block},
-                    StyleCase{" c", DrawStyle::Block}));
+                    StyleCase{" c", DrawStyle::Block}),
+    StyleCaseName);
 
 TEST_F(NewWorldDialogTest, TypedStyleLetterGoesBeforeTheDefault) {
   backend.Keys("\r\r\rc\r");  // "cB"
