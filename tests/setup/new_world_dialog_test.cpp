@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,10 @@ struct StyleCase {
   const char* answer;
   DrawStyle style;
 };
+
+void PrintTo(const StyleCase& c, std::ostream* out) {
+  *out << '"' << c.answer << '"';
+}
 
 class DialogStyleTest : public NewWorldDialogTest, public testing::WithParamInterface<StyleCase> {};
 
