@@ -1,0 +1,312 @@
+// The quorvin-convert command line.
+#include "convert/convert_cli.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "convert/pattern.h"
+#include "convert/pattern_read.h"
+#include "convert/pattern_write.h"
+#include "convert/placement.h"
+#include "convert/world_io.h"
+
+namespace quorvin {
+
+namespace {
+
+constexpr const char* kProgram = "quorvin-convert";
+
+enum class Target { World, Rle, Cells };
+
+struct Options {
+  std::optional<WorldSize> size;
+  std::optional<std::uint32_t> margin;
+  std::optional<std::uint16_t> delay;
+  std::optional<DrawStyle> style;
+  std::optional<Target> target;
+  std::optional<std::string> output;
+  std::optional<std::string> input;
+  bool help = false;
+  bool version = false;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+std::optional<std::uint32_t> ParseCount(const std::string& text, std::uint32_t limit) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(ch - '0');
+  }
+  if (value > limit) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+std::string Lowered(std::string text) {
+  for (char& ch : text)
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+WorldSize ParseSize(const std::string& text) {
+  const std::size_t x = Lowered(text).find('x');
+  std::optional<std::uint32_t> w;
+  std::optional<std::uint32_t> h;
+  if (x != std::string::npos) {
+    w = ParseCount(text.substr(0, x), 65535);
+    h = ParseCount(text.substr(x + 1), 65535);
+  }
+  if (!w || !h)
+    throw UsageError{"--size wants WxH, two whole numbers up to 65535, not '" + text + "'"};
+  return {*w, *h};
+}
+
+Options ParseArgs(const std::vector<std::string>& args) {
+  Options options;
+  bool only_files = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (options.input) throw UsageError{"more than one input file: '" + arg + "'"};
+      options.input = arg;
+      continue;
+    }
+    if (arg == "--") {
+      only_files = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
+    std::optional<std::string> inline_value;
+    if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+      inline_value = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    const bool known = arg == "--size" || arg == "--delay" || arg == "--style" ||
+                       arg == "--margin" || arg == "--to" || arg == "-o" || arg == "--output";
+    if (!known) throw UsageError{"unknown option '" + args[i] + "'"};
+    std::string value;
+    if (inline_value) {
+      value = *inline_value;
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      throw UsageError{arg + " needs a value"};
+    }
+    if (arg == "--size") {
+      options.size = ParseSize(value);
+    } else if (arg == "--delay") {
+      std::optional<std::uint32_t> delay = ParseCount(value, 65535);
+      if (!delay)
+        throw UsageError{"--delay wants milliseconds from 0 to 65535, not '" + value + "'"};
+      options.delay = static_cast<std::uint16_t>(*delay);
+    } else if (arg == "--style") {
+      const std::string style = Lowered(value);
+      if (style == "block") {
+        options.style = DrawStyle::Block;
+      } else if (style == "cross") {
+        options.style = DrawStyle::Cross;
+      } else if (style == "status") {
+        options.style = DrawStyle::Status;
+      } else {
+        throw UsageError{"--style wants block, cross or status, not '" + value + "'"};
+      }
+    } else if (arg == "--margin") {
+      options.margin = ParseCount(value, 65535);
+      if (!options.margin) {
+        throw UsageError{"--margin wants a whole number of cells, not '" + value + "'"};
+      }
+    } else if (arg == "--to") {
+      const std::string to = Lowered(value);
+      if (to == "world") {
+        options.target = Target::World;
+      } else if (to == "rle") {
+        options.target = Target::Rle;
+      } else if (to == "cells") {
+        options.target = Target::Cells;
+      } else {
+        throw UsageError{"--to wants world, rle or cells, not '" + value + "'"};
+      }
+    } else {
+      options.output = value;
+    }
+  }
+  return options;
+}
+
+// The input's bytes; nullopt with errno set when it cannot be read.
+std::optional<std::string> ReadInput(const std::string& name, std::istream& in) {
+  if (name == "-") {
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
+  }
+  std::ifstream file(name, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  return bytes;
+}
+
+// The file's name without its folders and its last extension.
+std::string Stem(const std::string& path) {
+  if (path == "-") return {};
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+std::string Convert(const Options& options, const std::string& bytes) {
+  const PatternFormat format = DetectFormat(bytes);
+  const bool from_world = format == PatternFormat::World;
+  std::optional<WorldImage> input_world;
+  Pattern pattern;
+  if (from_world) {
+    input_world = ParseWorldFile(bytes);
+    pattern = PatternOfWorld(*input_world);
+  } else {
+    pattern = ReadPattern(bytes);
+  }
+  if (pattern.name.empty()) pattern.name = Stem(*options.input);
+
+  const Target target = options.target.value_or(from_world ? Target::Rle : Target::World);
+  if (target != Target::World && (options.delay || options.style)) {
+    throw UsageError{"--delay and --style belong to world output (--to world)"};
+  }
+  const PlacementRequest request{options.size, options.margin};
+
+  if (target == Target::World) {
+    WorldImage world = PlacePattern(pattern, request);
+    if (input_world) {
+      world.step_delay = input_world->step_delay;
+      world.style = input_world->style;
+    }
+    if (options.delay) world.step_delay = *options.delay;
+    if (options.style) world.style = *options.style;
+    return FormatWorldFile(world);
+  }
+
+  Pattern out = pattern;
+  if (from_world || options.size || options.margin) {
+    out = PatternOfWorld(PlacePattern(pattern, request));
+    out.name = pattern.name;
+  }
+  if (target == Target::Rle) return WriteRle(out);
+  return WritePlaintext(out, out.name.empty() ? "pattern" : out.name);
+}
+
+}  // namespace
+
+std::string ConvertHelpText() {
+  return R"(Usage: quorvin-convert [OPTION]... INPUT
+Converts Life pattern files to quorvin world files and world files back to
+patterns. INPUT is a file name, or - for standard input. Its format is told
+from its content: RLE, plaintext (.cells), Life 1.05, Life 1.06, or a quorvin
+world file.
+
+Options:
+  --to world|rle|cells  what to write; world for a pattern, rle for a world
+                        file when not given
+  -o, --output FILE     write to FILE instead of standard output
+  --size WxH            the world's size (W columns, H rows); without it the
+                        size of an RLE ":Tw,h" torus, else the pattern's
+                        bounding box with a margin on every side
+  --margin N            dead cells on each side of the pattern when the size
+                        comes from its box (default 10, made smaller when the
+                        world would not fit on the screen)
+  --delay MS            the world's step delay in milliseconds, 0-65535
+                        (default 0, or the input world's)
+  --style block|cross|status
+                        the world's drawing style (default block, or the
+                        input world's)
+  -h, --help            show this help and exit
+  --version             show the version and exit
+
+Patterns must be Conway's Life (B3/S23, also written b3/s23, 23/3, S23/B3 or
+Life), on the plane or on a torus (":Tw,h"). The pattern is centred in the
+world. A world must have fewer than 65528 cells and be at most 639 cells
+wide and 471 high, so that it can be shown on the 640 x 480 screen.
+With --to rle or --to cells and a pattern as input, the pattern is written
+as it is, unless --size or --margin places it in a world first.
+
+Exit status: 0 on success, 1 when the input cannot be read, is malformed or
+is refused, or the output cannot be written, 2 for a bad command line.
+)";
+}
+
+int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+  Options options;
+  try {
+    options = ParseArgs(args);
+    if (options.help) {
+      out << ConvertHelpText();
+      return ConvertOk;
+    }
+    if (options.version) {
+      out << kProgram << " " << QUORVIN_VERSION << "\n";
+      return ConvertOk;
+    }
+    if (!options.input) throw UsageError{"no input file (use - for standard input)"};
+  } catch (const UsageError& error) {
+    err << kProgram << ": " << error.message << "\n"
+        << "Try '" << kProgram << " --help' for more information.\n";
+    return ConvertUsage;
+  }
+
+  const std::string& input = *options.input;
+  const std::string input_label = input == "-" ? "standard input" : input;
+  const std::optional<std::string> bytes = ReadInput(input, in);
+  if (!bytes) {
+    err << kProgram << ": cannot read " << input_label << ": " << std::strerror(errno) << "\n";
+    return ConvertRefused;
+  }
+
+  std::string result;
+  try {
+    result = Convert(options, *bytes);
+  } catch (const UsageError& error) {
+    err << kProgram << ": " << error.message << "\n"
+        << "Try '" << kProgram << " --help' for more information.\n";
+    return ConvertUsage;
+  } catch (const ConvertError& error) {
+    err << kProgram << ": " << input_label << ": " << error.what() << "\n";
+    return ConvertRefused;
+  }
+
+  if (!options.output) {
+    out << result;
+    out.flush();
+    if (!out) {
+      err << kProgram << ": cannot write to standard output\n";
+      return ConvertRefused;
+    }
+    return ConvertOk;
+  }
+  std::ofstream file(*options.output, std::ios::binary | std::ios::trunc);
+  if (file) file.write(result.data(), static_cast<std::streamsize>(result.size()));
+  if (file) file.close();
+  if (!file) {
+    err << kProgram << ": cannot write " << *options.output << ": " << std::strerror(errno) << "\n";
+    return ConvertRefused;
+  }
+  return ConvertOk;
+}
+
+}  // namespace quorvin
