@@ -1,0 +1,457 @@
+#include "platform/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/keymap.h"
+
+namespace quorvin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// While the program computes and draws, events are taken in at most this often.
+constexpr auto pump_interval = 1ms;
+// A page that does nothing but look for a key sleeps this long between looks
+// (less when an event comes).
+constexpr int idle_wait_ms = 10;
+// No single wait for events lasts longer, so a signal is acted on soon.
+constexpr int longest_wait_ms = 50;
+// Used when the display does not tell its refresh rate.
+constexpr Clock::duration default_frame_interval = 16667us;
+
+// The 16 standard colours as 0xAARRGGBB.
+constexpr std::uint32_t palette[16] = {
+    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
+    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
+};
+
+// Set by SIGINT and SIGTERM; the next look at the events ends the program.
+volatile std::sig_atomic_t stop_requested = 0;
+
+void OnStopSignal(int /*signal*/) {
+  stop_requested = 1;
+}
+
+// Video drivers that draw where nobody can see.
+bool IsInvisibleDriver(const char* name) {
+  if (name == nullptr) return true;
+  const std::string_view driver(name);
+  return driver == "offscreen" || driver == "dummy";
+}
+
+bool UserChoseVideoDriver() {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  return chosen != nullptr && *chosen != '\0';
+}
+
+KeyModifiers ModifiersFromSdl(Uint16 mod) {
+  return KeyModifiers{.shift = (mod & KMOD_SHIFT) != 0,
+                      .ctrl = (mod & KMOD_CTRL) != 0,
+                      .alt = (mod & KMOD_ALT) != 0,
+                      .num_lock = (mod & KMOD_NUM) != 0};
+}
+
+Key Offset(Key first, int offset) {
+  return static_cast<Key>(static_cast<int>(first) + offset);
+}
+
+// Letters go by the label the layout gives the key, everything else by position.
+Key KeyFromSdl(const SDL_Keysym& keysym) {
+  if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) return Offset(Key::A, keysym.sym - SDLK_a);
+  const SDL_Scancode code = keysym.scancode;
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+    return Offset(Key::A, code - SDL_SCANCODE_A);
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+    return Offset(Key::Digit1, code - SDL_SCANCODE_1);
+  }
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) {
+    return Offset(Key::F1, code - SDL_SCANCODE_F1);
+  }
+  if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) {
+    return Offset(Key::Keypad1, code - SDL_SCANCODE_KP_1);
+  }
+  switch (code) {
+    case SDL_SCANCODE_0:
+      return Key::Digit0;
+    case SDL_SCANCODE_MINUS:
+      return Key::Minus;
+    case SDL_SCANCODE_EQUALS:
+      return Key::Equals;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return Key::LeftBracket;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return Key::RightBracket;
+    case SDL_SCANCODE_BACKSLASH:
+      return Key::Backslash;
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return Key::Backslash;
+    case SDL_SCANCODE_SEMICOLON:
+      return Key::Semicolon;
+    case SDL_SCANCODE_APOSTROPHE:
+      return Key::Apostrophe;
+    case SDL_SCANCODE_GRAVE:
+      return Key::Grave;
+    case SDL_SCANCODE_COMMA:
+      return Key::Comma;
+    case SDL_SCANCODE_PERIOD:
+      return Key::Period;
+    case SDL_SCANCODE_SLASH:
+      return Key::Slash;
+    case SDL_SCANCODE_SPACE:
+      return Key::Space;
+    case SDL_SCANCODE_RETURN:
+      return Key::Enter;
+    case SDL_SCANCODE_RETURN2:
+      return Key::Enter;
+    case SDL_SCANCODE_BACKSPACE:
+      return Key::Backspace;
+    case SDL_SCANCODE_TAB:
+      return Key::Tab;
+    case SDL_SCANCODE_ESCAPE:
+      return Key::Escape;
+    case SDL_SCANCODE_UP:
+      return Key::Up;
+    case SDL_SCANCODE_DOWN:
+      return Key::Down;
+    case SDL_SCANCODE_LEFT:
+      return Key::Left;
+    case SDL_SCANCODE_RIGHT:
+      return Key::Right;
+    case SDL_SCANCODE_HOME:
+      return Key::Home;
+    case SDL_SCANCODE_END:
+      return Key::End;
+    case SDL_SCANCODE_PAGEUP:
+      return Key::PageUp;
+    case SDL_SCANCODE_PAGEDOWN:
+      return Key::PageDown;
+    case SDL_SCANCODE_INSERT:
+      return Key::Insert;
+    case SDL_SCANCODE_DELETE:
+      return Key::Delete;
+    case SDL_SCANCODE_KP_0:
+      return Key::Keypad0;
+    case SDL_SCANCODE_KP_PERIOD:
+      return Key::KeypadPeriod;
+    case SDL_SCANCODE_KP_ENTER:
+      return Key::KeypadEnter;
+    case SDL_SCANCODE_KP_PLUS:
+      return Key::KeypadPlus;
+    case SDL_SCANCODE_KP_MINUS:
+      return Key::KeypadMinus;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return Key::KeypadMultiply;
+    case SDL_SCANCODE_KP_DIVIDE:
+      return Key::KeypadDivide;
+    case SDL_SCANCODE_PAUSE:
+      return Key::Pause;
+    case SDL_SCANCODE_PRINTSCREEN:
+      return Key::PrintScreen;
+    default:
+      break;
+  }
+  if (keysym.sym == SDLK_PAUSE) return Key::Pause;
+  return Key::Other;
+}
+
+// The largest whole multiple of 640 x 480 that fits the desktop's usable area.
+int WindowScale() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  const int scale = std::min(usable.w / ScreenWidth, usable.h / ScreenHeight);
+  return std::max(scale, 1);
+}
+
+}  // namespace
+
+// Everything the open window holds.
+struct SdlBackend::Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  bool full_screen = false;
+  // The window lost its picture (exposed, resized) and must be drawn again.
+  bool needs_redraw = true;
+  // The screen version in the texture; the texture starts out of date.
+  std::uint64_t texture_version = 0;
+  bool texture_filled = false;
+  Clock::time_point last_pump{};
+  Clock::time_point last_present{};
+  Clock::duration frame_interval = default_frame_interval;
+  // The modifiers as of the latest key event; text input is judged by them.
+  KeyModifiers modifiers;
+  struct sigaction old_interrupt {};
+  struct sigaction old_terminate {};
+
+  bool Create();
+  void Destroy();
+  bool ScreenChanged() const { return !texture_filled || texture_version != ScreenVersion(); }
+  void Show();
+  void ShowIfChanged() {
+    if (needs_redraw || ScreenChanged()) Show();
+  }
+  // Takes in every pending event, then acts on a signal that came.
+  void Pump();
+  // Waits up to `timeout_ms` for an event, then takes in all that are pending.
+  void WaitAndPump(int timeout_ms);
+  void Handle(const SDL_Event& event);
+  void Deliver(const KeyResult& result, bool repeat);
+  void ToggleFullScreen();
+};
+
+bool SdlBackend::Window::Create() {
+  const int scale = WindowScale();
+  window = SDL_CreateWindow("Quorvin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) return false;
+  SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight);
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) return false;
+  if (SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight) != 0) return false;
+  if (SDL_RenderSetIntegerScale(renderer, SDL_TRUE) != 0) return false;
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              ScreenWidth, ScreenHeight);
+  if (texture == nullptr) return false;
+
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    frame_interval = std::chrono::duration_cast<Clock::duration>(1s) / mode.refresh_rate;
+  }
+  SDL_StartTextInput();
+
+  stop_requested = 0;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &old_interrupt);
+  sigaction(SIGTERM, &action, &old_terminate);
+  return true;
+}
+
+void SdlBackend::Window::Destroy() {
+  if (window != nullptr) {
+    sigaction(SIGINT, &old_interrupt, nullptr);
+    sigaction(SIGTERM, &old_terminate, nullptr);
+  }
+  if (texture != nullptr) SDL_DestroyTexture(texture);
+  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+  if (window != nullptr) SDL_DestroyWindow(window);
+  texture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+}
+
+void SdlBackend::Window::Show() {
+  if (ScreenChanged()) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+      const ScreenBuffer& screen = ScreenPixels();
+      for (int y = 0; y < ScreenHeight; ++y) {
+        const std::uint8_t* from = screen.data() + static_cast<std::size_t>(y) * ScreenWidth;
+        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                    static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < ScreenWidth; ++x)
+          to[x] = palette[from[x] & 0x0F];
+      }
+      SDL_UnlockTexture(texture);
+      texture_version = ScreenVersion();
+      texture_filled = true;
+    }
+  }
+  // The software renderer keeps the window's pixels between frames, so the
+  // black borders only need painting when the window lost its picture.
+  if (needs_redraw) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+  }
+  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
+  needs_redraw = false;
+  last_present = Clock::now();
+}
+
+void SdlBackend::Window::Pump() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0)
+    Handle(event);
+  last_pump = Clock::now();
+  if (stop_requested != 0) BreakProgram();
+}
+
+void SdlBackend::Window::WaitAndPump(int timeout_ms) {
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, std::min(timeout_ms, longest_wait_ms)) != 0) Handle(event);
+  Pump();
+}
+
+void SdlBackend::Window::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      BreakProgram();
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          BreakProgram();
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // Keys held while the focus went elsewhere are released for us.
+          SDL_ResetKeyboard();
+          modifiers = KeyModifiers{.num_lock = modifiers.num_lock};
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+          needs_redraw = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      modifiers = ModifiersFromSdl(event.key.keysym.mod);
+      Deliver(
+          TranslateKeyEvent({KeyEventKind::KeyDown, KeyFromSdl(event.key.keysym), modifiers, {}}),
+          event.key.repeat != 0);
+      break;
+    case SDL_KEYUP:
+      modifiers = ModifiersFromSdl(event.key.keysym.mod);
+      break;
+    case SDL_TEXTINPUT:
+      Deliver(TranslateKeyEvent({KeyEventKind::TextInput, Key::Other, modifiers, event.text.text}),
+              false);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::Window::Deliver(const KeyResult& result, bool repeat) {
+  switch (result.action) {
+    case KeyAction::None:
+      break;
+    case KeyAction::Bytes:
+      PushKeyBytes(result.bytes());
+      break;
+    case KeyAction::CtrlBreak:
+      PushCtrlBreak();
+      break;
+    case KeyAction::ToggleFullScreen:
+      if (!repeat) ToggleFullScreen();
+      break;
+  }
+}
+
+void SdlBackend::Window::ToggleFullScreen() {
+  full_screen = !full_screen;
+  SDL_SetWindowFullscreen(window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  needs_redraw = true;
+}
+
+SdlBackend::SdlBackend() = default;
+
+SdlBackend::~SdlBackend() {
+  Close();
+}
+
+bool SdlBackend::Open() {
+  if (window_) return true;
+  // The window's own framebuffer is much faster than one emulated through a
+  // 3D renderer; the user's environment may still say otherwise.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM are ours (see OnStopSignal).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !UserChoseVideoDriver()) {
+    SDL_Quit();
+    return false;
+  }
+  window_ = std::make_unique<Window>();
+  if (!window_->Create()) {
+    Close();
+    return false;
+  }
+  window_->Show();
+  window_->Pump();
+  return true;
+}
+
+void SdlBackend::Close() {
+  if (!window_) return;
+  window_->Destroy();
+  window_.reset();
+  SDL_Quit();
+}
+
+void SdlBackend::Present() {
+  if (window_) window_->ShowIfChanged();
+}
+
+void SdlBackend::Poll(bool drew_since_last_poll) {
+  if (!window_) return;
+  Window& w = *window_;
+  if (!drew_since_last_poll) {
+    // Nothing but polling: the program waits for a key, so show the screen
+    // and sleep until an event comes or a little time has passed.
+    w.ShowIfChanged();
+    w.WaitAndPump(idle_wait_ms);
+    return;
+  }
+  const Clock::time_point now = Clock::now();
+  if (now - w.last_pump < pump_interval) return;
+  w.Pump();
+  if (now - w.last_present >= w.frame_interval) w.ShowIfChanged();
+}
+
+void SdlBackend::WaitForKey() {
+  if (!window_) BreakProgram();  // no window: nothing could ever type a key
+  Window& w = *window_;
+  w.ShowIfChanged();
+  w.Pump();
+  while (KeysWaiting() == 0) {
+    w.WaitAndPump(longest_wait_ms);
+    if (w.needs_redraw) w.Show();
+  }
+}
+
+void SdlBackend::Delay(std::uint16_t ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+  if (!window_) {
+    std::this_thread::sleep_until(deadline);
+    return;
+  }
+  Window& w = *window_;
+  w.ShowIfChanged();
+  for (;;) {
+    const Clock::duration left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) break;
+    const auto whole_ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    if (whole_ms >= 1) {
+      w.WaitAndPump(static_cast<int>(whole_ms));
+      if (w.needs_redraw) w.Show();
+    } else {
+      std::this_thread::sleep_until(deadline);
+    }
+  }
+  w.Pump();
+}
+
+TimeOfDay SdlBackend::Now() {
+  return HostTimeOfDay();
+}
+
+}  // namespace quorvin

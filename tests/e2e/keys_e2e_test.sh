@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# The SDL2 window and its keyboard table, end to end: keys_probe runs in a real
+# window under Xvfb, xdotool types at it, and the key bytes it prints, its exit
+# codes and the pixels of a screenshot are checked.
+#
+#   keys_e2e_test.sh <keys_probe> <close_window>
+set -u
+
+probe=${1:?usage: keys_e2e_test.sh <keys_probe> <close_window>}
+closer=${2:?usage: keys_e2e_test.sh <keys_probe> <close_window>}
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "ok:   $*"; }
+
+for tool in Xvfb xdotool import convert; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "FAIL: $tool is missing; install it with: apt-get install xvfb xdotool imagemagick"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+probe_pid=
+cleanup() {
+  [ -n "$probe_pid" ] && kill "$probe_pid" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number nobody uses.
+display_number=97
+while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
+  display_number=$((display_number + 1))
+done
+export DISPLAY=":${display_number}"
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  xdotool getdisplaygeometry > /dev/null 2>&1 && break
+  sleep 0.1
+done
+if ! xdotool getdisplaygeometry > /dev/null 2>&1; then
+  echo "FAIL: Xvfb did not start on $DISPLAY"
+  cat "$work/xvfb.log"
+  exit 1
+fi
+echo "Xvfb on $DISPLAY (1280 x 1024)"
+
+window=
+# Waits (up to 10 s) for the probe to end; sets $rc.
+wait_probe() {
+  rc=
+  for _ in $(seq 100); do
+    if ! kill -0 "$probe_pid" 2> /dev/null; then
+      wait "$probe_pid"
+      rc=$?
+      probe_pid=
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the probe did not end"
+  kill "$probe_pid"
+  wait "$probe_pid"
+  rc=$?
+  probe_pid=
+}
+
+# Waits until the probe printed at least `count` lines.
+wait_lines() {
+  for _ in $(seq 50); do
+    [ "$(wc -l < "$work/out")" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+}
+
+# The key bytes printed so far, on one line.
+printed() { tr '\n' ' ' < "$work/out" | sed 's/ $//'; }
+
+# expect_keys <what> <expected bytes> <xdotool arguments...>
+# Types, then checks the bytes printed since the last check.
+expect_keys() {
+  local what=$1 expected=$2
+  shift 2
+  : > "$work/out"
+  "$@"
+  local count
+  count=$(wc -w <<< "$expected")
+  wait_lines "$count"
+  sleep 0.1  # anything typed twice would show up now
+  local got
+  got=$(printed)
+  if [ "$got" == "$expected" ]; then
+    pass "$what: $got"
+  else
+    fail "$what: expected '$expected', got '$got'"
+  fi
+}
+
+# Starts the probe, waits for its window and gives it the keyboard focus. The
+# probe's output goes to $work/out in append mode, so a check can empty the file.
+start_probe() {
+  : > "$work/out"
+  SDL_VIDEODRIVER=x11 "$probe" "$@" >> "$work/out" 2> "$work/err" &
+  probe_pid=$!
+  window=$(timeout 10 xdotool search --sync --pid "$probe_pid" --name '^Quorvin$' | head -1)
+  if [ -z "$window" ]; then
+    fail "the probe's window did not appear"
+    cat "$work/err"
+    return 1
+  fi
+  xdotool windowfocus --sync "$window"
+  sleep 0.2  # the probe takes the focus in with its next look at the events
+}
+
+# --- The window and its picture ---
+
+echo "== window, picture and key table (ReadKey)"
+start_probe || exit 1
+eval "$(xdotool getwindowgeometry --shell "$window")"
+if [ "$WIDTH" -eq 1280 ] && [ "$HEIGHT" -eq 960 ]; then
+  pass "window opens at scale 2 on a 1280 x 1024 desktop: ${WIDTH} x ${HEIGHT}"
+else
+  fail "window size ${WIDTH} x ${HEIGHT}, expected 1280 x 960"
+fi
+scale=$((WIDTH / 640))
+
+import -window root "$work/shot.png"
+palette=("0,0,0" "0,0,170" "0,170,0" "0,170,170" "170,0,0" "170,0,170" "170,85,0" "170,170,170"
+  "85,85,85" "85,85,255" "85,255,85" "85,255,255" "255,85,85" "255,85,255" "255,255,85"
+  "255,255,255")
+# pixel <x> <y>: "r,g,b" of the screenshot at the middle of screen pixel (x, y).
+pixel() {
+  local px=$((X + $1 * scale + scale / 2)) py=$((Y + $2 * scale + scale / 2))
+  convert "$work/shot.png" -format \
+    "%[fx:int(255*p{$px,$py}.r+0.5)],%[fx:int(255*p{$px,$py}.g+0.5)],%[fx:int(255*p{$px,$py}.b+0.5)]" info:
+}
+picture_ok=1
+for colour in $(seq 0 15); do
+  for x in $((colour * 40)) $((colour * 40 + 39)); do
+    got=$(pixel "$x" 100)
+    if [ "$got" != "${palette[$colour]}" ]; then
+      fail "bar $colour at ($x, 100): expected ${palette[$colour]}, got $got"
+      picture_ok=0
+    fi
+  done
+done
+[ "$(pixel 320 239)" == "255,255,85" ] || { fail "yellow line at (320, 239): $(pixel 320 239)"; picture_ok=0; }
+[ "$(pixel 320 238)" == "0,0,0" ] || { fail "black above the line: $(pixel 320 238)"; picture_ok=0; }
+[ "$(pixel 639 479)" == "0,0,0" ] || { fail "black bottom right: $(pixel 639 479)"; picture_ok=0; }
+[ $picture_ok -eq 1 ] && pass "screenshot: the 16 bars in the exact palette colours, line and background"
+
+expect_keys "letters, shifted letters, digits, punctuation" "97 90 53 32 47 126" \
+  xdotool type --delay 30 'aZ5 /~'
+expect_keys "Enter, Backspace, Tab, Esc" "13 8 9 27" xdotool key Return BackSpace Tab Escape
+expect_keys "cursor keys" "0 72 0 80 0 75 0 77 0 71 0 79 0 73 0 81 0 82 0 83" \
+  xdotool key Up Down Left Right Home End Prior Next Insert Delete
+expect_keys "function keys" "0 59 0 68 0 134 0 84 0 94 0 104 0 93 0 113" \
+  xdotool key F1 F10 F12 shift+F1 ctrl+F1 alt+F1 shift+F10 alt+F10
+expect_keys "Alt letters and digits, no letter typed" "0 45 0 32 0 16 0 120 0 129" \
+  xdotool key alt+x alt+d alt+q alt+1 alt+0
+expect_keys "Alt arrows" "0 152 0 160 0 155 0 157" xdotool key alt+Up alt+Down alt+Left alt+Right
+expect_keys "Ctrl letters" "1 26 19" xdotool key ctrl+a ctrl+z ctrl+s
+expect_keys "Ctrl arrows, Home, End" "0 115 0 116 0 141 0 145 0 119 0 117" \
+  xdotool key ctrl+Left ctrl+Right ctrl+Up ctrl+Down ctrl+Home ctrl+End
+expect_keys "Shift+Tab, Shift+arrow" "0 15 0 72" xdotool key shift+Tab shift+Up
+expect_keys "modifier keys, Print Screen, F11 and Alt+Enter give nothing" "120" \
+  xdotool key Shift_L Control_L Alt_L Print F11 F11 alt+Return alt+Return x
+expect_keys "keypad, NumLock off" "0 71 0 72 0 81 0 82 0 83 13 43 45" \
+  xdotool key KP_Home KP_Up KP_Next KP_Insert KP_Delete KP_Enter KP_Add KP_Subtract
+# xdotool would press NumLock around each KP_7 itself; the NumLock-off key
+# names send the same keys and leave the lock as it is.
+expect_keys "keypad, NumLock on (and Shift reverting it)" "55 56 51 48 46 0 71" \
+  xdotool key Num_Lock KP_Home KP_Up KP_Next KP_Insert KP_Delete shift+KP_Home Num_Lock
+expect_keys "Esc Esc ends the probe" "27 27" xdotool key Escape Escape
+wait_probe
+[ "$rc" == 0 ] && pass "exit code 0 after Esc Esc" || fail "exit code $rc after Esc Esc"
+
+# --- Ctrl-Break ---
+
+# check_break <what> <expected output>: the probe ended by Ctrl-Break.
+check_break() {
+  local what=$1 expected=$2
+  wait_probe
+  local got
+  got=$(printed)
+  if [ "$rc" == 255 ] && [ "$got" == "$expected" ]; then
+    pass "$what: exit code 255, output '$got'"
+  else
+    fail "$what: exit code $rc, output '$got' (expected 255 and '$expected')"
+  fi
+}
+
+echo "== Ctrl-Break"
+start_probe || exit 1
+xdotool type 'q'
+xdotool key ctrl+c
+check_break "Ctrl+C after q" "113 ^C"
+
+start_probe || exit 1
+xdotool key ctrl+Pause
+check_break "Ctrl+Pause" "^C"
+
+start_probe --poll || exit 1
+expect_keys "keys read through KeyPressed" "119 0 72" xdotool key w Up
+"$closer" "$window"
+check_break "closing the window while polling" "119 0 72 ^C"
+
+start_probe --delay || exit 1
+"$closer" "$window"
+check_break "closing the window in the middle of a one-minute Delay" "^C"
+
+start_probe --delay || exit 1
+kill -TERM "$probe_pid"
+check_break "SIGTERM in the middle of Delay" "^C"
+
+start_probe || exit 1
+kill -INT "$probe_pid"
+check_break "SIGINT while waiting for a key" "^C"
+
+# --- No display ---
+
+echo "== no display"
+out=$(env -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "$probe" 2> /dev/null)
+rc=$?
+if [ "$rc" == 1 ] && [ "$out" == "BGI Error: Graphics not initialized (use InitGraph)" ]; then
+  pass "no display and no SDL_VIDEODRIVER: '$out', exit code 1"
+else
+  fail "no display: exit code $rc, output '$out'"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
