@@ -29,6 +29,8 @@ bool RerunUnprivileged() {
     dup2(output[1], STDERR_FILENO);
     close(output[0]);
     close(output[1]);
+    // The test's own directory belongs to root; the child makes its own.
+    if (chdir("/") != 0) _exit(126);
     execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
           self.data(), filter.c_str(), "--gtest_color=no", static_cast<char*>(nullptr));
     _exit(127);

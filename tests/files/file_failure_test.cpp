@@ -1,0 +1,344 @@
+// File operations that fail on the real file system (and, where the file
+// system will not fail on request, through the host-call seam): the exit
+// codes, the report line, and that a failed save never costs the old file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/file_error.h"
+#include "files/file_names.h"
+#include "files/file_system.h"
+#include "files/text_file.h"
+#include "files_fixture.h"
+#include "unprivileged.h"
+
+namespace quorvin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileFailureTest : public FilesTest {
+ protected:
+  // A 3 x 2 world in memory and `old_bytes` on disk as keep.wld.
+  void SetUp() override {
+    FilesTest::SetUp();
+    ASSERT_TRUE(AllocWorld(3, 2));
+    SetCell(1, 1);
+    WriteFile("keep.wld", old_bytes);
+  }
+
+  // A world large enough to need many buffer loads: 65905 bytes, 514 full
+  // buffers and a last one of 113 bytes written at the close.
+  static void MakeBigWorld() {
+    ResetWorldState();
+    ASSERT_TRUE(AllocWorld(255, 256));
+    for (std::uint16_t i = 0; i < GridSize; i += 3)
+      Cells[i] = 1;
+  }
+
+  static mode_t ModeOf(const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(stat(name.c_str(), &info), 0) << name;
+    return info.st_mode & 07777;
+  }
+  static ino_t InodeOf(const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(stat(name.c_str(), &info), 0) << name;
+    return info.st_ino;
+  }
+
+  const std::string old_bytes = CrLf({"2", "1", "0", "0", "B", "The world itself:", "**"});
+};
+
+TEST_F(FileFailureTest, HostErrorsMapToTheClassicCodes) {
+  fs::create_directory("folder");
+  struct Case {
+    int errno_value;
+    std::string name;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {ENOENT, "missing.wld", FileNotFound},
+      {ENOENT, "folder/missing.wld", FileNotFound},
+      {ENOENT, "nodir/x.wld", PathNotFound},
+      {ENOENT, "keep.wld/x.wld", PathNotFound},
+      {ENOTDIR, "keep.wld/x", PathNotFound},
+      {ENAMETOOLONG, "x", PathNotFound},
+      {ELOOP, "x", PathNotFound},
+      {EMFILE, "x", TooManyOpenFiles},
+      {ENFILE, "x", TooManyOpenFiles},
+      {EACCES, "x", AccessDenied},
+      {EPERM, "x", AccessDenied},
+      {EROFS, "x", AccessDenied},
+      {EISDIR, "x", AccessDenied},
+      {ETXTBSY, "x", AccessDenied},
+      {ENOSPC, "x", DiskFull},
+      {EDQUOT, "x", DiskFull},
+      {EFBIG, "x", DiskFull},
+      {EIO, "x", OtherFileError},
+      {EXDEV, "x", OtherFileError},
+      {ENXIO, "x", OtherFileError},
+      {0, "x", OtherFileError},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileErrorCode(c.errno_value, c.name), c.code)
+        << std::strerror(c.errno_value) << " on " << c.name;
+  }
+}
+
+TEST_F(FileFailureTest, MissingFileAndPath) {
+  EXPECT_EQ(Load("missing.wld"), FileNotFound);
+  EXPECT_EQ(last_exit.console_line,
+            "Runtime error 002 opening 'missing.wld': No such file or directory");
+  EXPECT_EQ(last_exit.stream, ConsoleStream::Err);
+
+  ResetFileErrorState();
+  EXPECT_EQ(Load("nodir/x.wld"), PathNotFound);
+  EXPECT_EQ(last_exit.console_line,
+            "Runtime error 003 opening 'nodir/x.wld': No such file or directory");
+  ResetFileErrorState();
+  EXPECT_EQ(Save("nodir/x.wld"), PathNotFound);
+  EXPECT_EQ(last_exit.console_line,
+            "Runtime error 003 creating 'nodir/x.wld': No such file or directory");
+}
+
+TEST_F(FileFailureTest, DirectoryGivenAsTheName) {
+  fs::create_directory("folder");
+  EXPECT_FALSE(FileExists("folder"));
+  EXPECT_EQ(Load("folder"), AccessDenied);
+  EXPECT_EQ(last_exit.console_line, "Runtime error 005 reading 'folder': Is a directory");
+  ResetFileErrorState();
+  ResetWorldFileState();
+  EXPECT_EQ(Save("folder"), AccessDenied);
+  EXPECT_TRUE(fs::is_directory("folder"));
+  EXPECT_EQ(ListDirectory("folder"), "");
+}
+
+TEST_F(FileFailureTest, TooManyOpenFiles) {
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
+  const int lowest_free = dup(0);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  rlimit low = old_limit;
+  low.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const int code = Load("keep.wld");
+  setrlimit(RLIMIT_NOFILE, &old_limit);
+  EXPECT_EQ(code, TooManyOpenFiles);
+  EXPECT_EQ(last_exit.console_line, "Runtime error 004 opening 'keep.wld': Too many open files");
+}
+
+TEST_F(FileFailureTest, ReadOnlyFile) {
+  if (RerunUnprivileged()) return;
+  ASSERT_EQ(chmod("keep.wld", 0444), 0);
+  EXPECT_TRUE(FileExists("keep.wld"));
+  EXPECT_FALSE(ProbeCreate("keep.wld"));
+  EXPECT_EQ(ReadFile("keep.wld"), old_bytes);
+
+  // The save is refused as writing in place would be: the rename must not
+  // get round the file's protection.
+  EXPECT_EQ(Save("keep.wld"), AccessDenied);
+  EXPECT_EQ(last_exit.console_line, "Runtime error 005 creating 'keep.wld': Permission denied");
+  EXPECT_EQ(ReadFile("keep.wld"), old_bytes);
+  EXPECT_EQ(ListDirectory(), "keep.wld");
+
+  ResetFileErrorState();
+  ResetWorldState();
+  EXPECT_EQ(Load("keep.wld"), 0);  // reading needs no more than read access
+  EXPECT_EQ(WorldPicture(), "**");
+}
+
+TEST_F(FileFailureTest, UnwritableDirectory) {
+  if (RerunUnprivileged()) return;
+  fs::create_directory("locked");
+  WriteFile("locked/w.wld", old_bytes);
+  const ino_t inode = InodeOf("locked/w.wld");
+  ASSERT_EQ(chmod("locked", 0555), 0);
+
+  // No temporary file can be made beside it: the file is written in place.
+  ASSERT_EQ(Save("locked/w.wld"), 0);
+  EXPECT_EQ(InodeOf("locked/w.wld"), inode);
+  ResetWorldState();
+  ASSERT_EQ(Load("locked/w.wld"), 0);
+  EXPECT_EQ(WorldPicture(), "*..|...");
+  EXPECT_EQ(ListDirectory("locked"), "w.wld");
+
+  EXPECT_FALSE(ProbeCreate("locked/new.wld"));
+  EXPECT_EQ(Save("locked/new.wld"), AccessDenied);
+  EXPECT_EQ(last_exit.console_line,
+            "Runtime error 005 creating 'locked/new.wld': Permission denied");
+  EXPECT_EQ(ListDirectory("locked"), "w.wld");
+}
+
+TEST_F(FileFailureTest, DevicesAreWrittenInPlace) {
+  // A full disk through the real file system: /dev/full refuses every write.
+  EXPECT_EQ(Save("/dev/full"), DiskFull);
+  EXPECT_EQ(last_exit.console_line,
+            "Runtime error 101 writing '/dev/full': No space left on device");
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+
+  ResetFileErrorState();
+  ResetWorldFileState();
+  EXPECT_EQ(Save("/dev/null"), 0);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(FileFailureTest, FullFileSystemKeepsTheOldFile) {
+  fs::create_directory("small");
+  if (mount("tmpfs", "small", "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here (" << std::strerror(errno)
+                 << "); SaveFailsMidwayKeepsTheOldFile covers a full disk through the seam";
+  }
+  struct Unmount {
+    ~Unmount() { umount2("small", MNT_DETACH); }
+  } unmount;
+  WriteFile("small/keep.wld", old_bytes);
+  MakeBigWorld();
+  EXPECT_EQ(Save("small/keep.wld"), DiskFull);
+  EXPECT_EQ(last_exit.console_line,
+            "Runtime error 101 writing 'small/keep.wld': No space left on device");
+  EXPECT_EQ(ReadFile("small/keep.wld"), old_bytes);
+  EXPECT_EQ(ListDirectory("small"), "keep.wld");
+}
+
+// Host calls that fail on request.
+int calls_before_failure = 0;
+int failure_errno = 0;
+
+bool FailNow() {
+  if (calls_before_failure-- > 0) return false;
+  errno = failure_errno;
+  return true;
+}
+ssize_t FailingWrite(int fd, const void* data, std::size_t bytes) {
+  return FailNow() ? -1 : ::write(fd, data, bytes);
+}
+ssize_t ShortWrite(int fd, const void* data, std::size_t bytes) {
+  return ::write(fd, data, calls_before_failure-- > 0 ? bytes : bytes / 2);
+}
+int FailingFsync(int fd) {
+  return FailNow() ? -1 : ::fsync(fd);
+}
+int FailingClose(int fd) {
+  ::close(fd);
+  return FailNow() ? -1 : 0;
+}
+int FailingRename(const char* from, const char* to) {
+  return FailNow() ? -1 : ::rename(from, to);
+}
+ssize_t FailingRead(int fd, void* data, std::size_t bytes) {
+  return FailNow() ? -1 : ::read(fd, data, bytes);
+}
+
+struct MidwayCase {
+  const char* what;
+  std::function<void(FileCalls&)> install;
+  int calls_before;
+  int errno_value;
+  int code;
+  std::string report;
+};
+
+TEST_F(FileFailureTest, SaveFailsMidwayKeepsTheOldFile) {
+  const std::vector<MidwayCase> cases = {
+      {"disk full on the third buffer", [](FileCalls& c) { c.write = FailingWrite; }, 2, ENOSPC,
+       DiskFull, "Runtime error 101 writing 'keep.wld': No space left on device"},
+      {"a short write", [](FileCalls& c) { c.write = ShortWrite; }, 5, 0, DiskFull,
+       "Runtime error 101 writing 'keep.wld': disk full"},
+      {"an input/output error", [](FileCalls& c) { c.write = FailingWrite; }, 0, EIO,
+       OtherFileError, "Runtime error 162 writing 'keep.wld': Input/output error"},
+      {"the last buffer, written at the close", [](FileCalls& c) { c.write = FailingWrite; }, 514,
+       ENOSPC, DiskFull, "Runtime error 101 writing 'keep.wld': No space left on device"},
+      {"making it durable", [](FileCalls& c) { c.fsync = FailingFsync; }, 0, EIO, OtherFileError,
+       "Runtime error 162 writing 'keep.wld': Input/output error"},
+      {"the close", [](FileCalls& c) { c.close = FailingClose; }, 0, EDQUOT, DiskFull,
+       "Runtime error 101 closing 'keep.wld': Disk quota exceeded"},
+      {"the rename", [](FileCalls& c) { c.rename = FailingRename; }, 0, EXDEV, OtherFileError,
+       "Runtime error 162 replacing 'keep.wld': Invalid cross-device link"},
+  };
+  for (const MidwayCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeBigWorld();
+    ResetFileErrorState();
+    ResetWorldFileState();
+    FileCalls calls = StandardFileCalls();
+    c.install(calls);
+    SetFileCalls(calls);
+    calls_before_failure = c.calls_before;
+    failure_errno = c.errno_value;
+    EXPECT_EQ(Save("keep.wld"), c.code);
+    EXPECT_EQ(last_exit.console_line, c.report);
+    EXPECT_EQ(ReadFile("keep.wld"), old_bytes);
+    EXPECT_EQ(ListDirectory(), "keep.wld") << "the temporary file is left behind";
+    EXPECT_EQ(calls_before_failure, -1) << "not failed at the call meant, or called again after";
+  }
+}
+
+TEST_F(FileFailureTest, ReadFailure) {
+  FileCalls calls = StandardFileCalls();
+  calls.read = FailingRead;
+  SetFileCalls(calls);
+  calls_before_failure = 0;
+  failure_errno = EIO;
+  EXPECT_EQ(Load("keep.wld"), OtherFileError);
+  EXPECT_EQ(last_exit.console_line, "Runtime error 162 reading 'keep.wld': Input/output error");
+}
+
+TEST_F(FileFailureTest, SaveReplacesTheFileKeepingItsPermissionBits) {
+  ASSERT_EQ(chmod("keep.wld", 0640), 0);
+  const ino_t inode = InodeOf("keep.wld");
+  ASSERT_EQ(Save("keep.wld"), 0);
+  EXPECT_NE(InodeOf("keep.wld"), inode) << "written in place, not replaced";
+  EXPECT_EQ(ModeOf("keep.wld"), 0640u);
+  EXPECT_EQ(ListDirectory(), "keep.wld");
+  EXPECT_EQ(ReadFile("keep.wld").substr(0, 3), "3\t:");
+
+  const mode_t old_mask = umask(022);
+  ASSERT_EQ(Save("new.wld"), 0);
+  umask(old_mask);
+  EXPECT_EQ(ModeOf("new.wld"), 0644u);
+}
+
+TEST_F(FileFailureTest, SymbolicLinkIsFollowedNotReplaced) {
+  fs::create_directory("worlds");
+  fs::rename("keep.wld", "worlds/real.wld");
+  fs::create_symlink("worlds/real.wld", "link.wld");
+  const ino_t inode = InodeOf("worlds/real.wld");
+  ASSERT_EQ(Save("link.wld"), 0);
+  EXPECT_NE(InodeOf("worlds/real.wld"), inode) << "written in place, not replaced";
+  EXPECT_TRUE(fs::is_symlink("link.wld"));
+  EXPECT_EQ(fs::read_symlink("link.wld"), "worlds/real.wld");
+  EXPECT_EQ(ReadFile("worlds/real.wld").substr(0, 3), "3\t:");
+  EXPECT_EQ(ListDirectory(), "link.wld worlds");
+  EXPECT_EQ(ListDirectory("worlds"), "real.wld");
+
+  // A link to a file not there yet makes the file it names.
+  fs::create_symlink("worlds/later.wld", "later-link.wld");
+  ASSERT_EQ(Save("later-link.wld"), 0);
+  EXPECT_TRUE(fs::is_symlink("later-link.wld"));
+  EXPECT_TRUE(fs::is_regular_file("worlds/later.wld"));
+}
+
+TEST_F(FileFailureTest, LongNamesAreWrittenWhole) {
+  const std::string name = std::string(200, 'w') + ".wld";
+  ASSERT_EQ(Save(name), 0);
+  EXPECT_TRUE(fs::is_regular_file(name));
+  EXPECT_FALSE(fs::exists(name.substr(0, 79)));
+  ResetWorldState();
+  ASSERT_EQ(Load(name), 0);
+  EXPECT_EQ(WorldPicture(), "*..|...");
+}
+
+}  // namespace
+}  // namespace quorvin

@@ -1,0 +1,125 @@
+// The file-name questions and the erase, on the real file system.
+#include "files/file_names.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/file_error.h"
+#include "files_fixture.h"
+
+namespace quorvin {
+namespace {
+
+namespace fs = std::filesystem;
+
+using FileNamesTest = FilesTest;
+
+TEST_F(FileNamesTest, ContainsChar) {
+  EXPECT_TRUE(ContainsChar("a*b", '*'));
+  EXPECT_TRUE(ContainsChar("?", '?'));
+  EXPECT_FALSE(ContainsChar("abc", '*'));
+  EXPECT_FALSE(ContainsChar("", '*'));
+}
+
+TEST_F(FileNamesTest, FileExists) {
+  WriteFile("plain.wld", "x");
+  WriteFile(".hidden", "x");
+  WriteFile("a*b", "x");  // a name the search could never take
+  WriteFile("a?b", "x");
+  fs::create_directory("folder");
+  fs::create_symlink("plain.wld", "link.wld");
+  fs::create_symlink("nowhere.wld", "dangling.wld");
+  fs::create_directory_symlink("folder", "folder-link");
+
+  struct Case {
+    std::string name;
+    bool exists;
+  };
+  const std::vector<Case> cases = {
+      {"plain.wld", true},
+      {".hidden", true},
+      {"./plain.wld", true},
+      {"link.wld", true},
+      {"missing.wld", false},
+      {"folder", false},
+      {"folder-link", false},
+      {"dangling.wld", false},
+      {"", false},
+      {"a*b", false},
+      {"a?b", false},
+      {"*", false},
+      {"nodir/plain.wld", false},
+      {std::string("plain.wld\0x", 11), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FileExists(c.name), c.exists) << "'" << c.name << "'";
+  EXPECT_EQ(PendingFileError(), 0);
+}
+
+TEST_F(FileNamesTest, ProbeCreateMakesOrEmptiesAFile) {
+  ASSERT_TRUE(ProbeCreate("new.wld"));
+  EXPECT_TRUE(fs::is_regular_file("new.wld"));
+  EXPECT_EQ(fs::file_size("new.wld"), 0u);
+
+  WriteFile("old.wld", "contents");
+  ASSERT_TRUE(ProbeCreate("old.wld"));
+  EXPECT_EQ(ReadFile("old.wld"), "");
+  EXPECT_EQ(PendingFileError(), 0);
+}
+
+TEST_F(FileNamesTest, ProbeCreateRefuses) {
+  fs::create_directory("folder");
+  for (const std::string name : {"folder", "nodir/x.wld", "", "a*b", "a?b", "*.wld"}) {
+    EXPECT_FALSE(ProbeCreate(name)) << "'" << name << "'";
+    EXPECT_EQ(PendingFileError(), 0) << "the failure is an answer, not an error";
+  }
+  EXPECT_EQ(ListDirectory(), "folder") << "a refused name leaves nothing behind";
+}
+
+TEST_F(FileNamesTest, ProbeCreateTakesAnErrorLeftPending) {
+  SetFileError(AccessDenied, "closing", "earlier.wld", "Permission denied");
+  EXPECT_FALSE(ProbeCreate("new.wld"));
+  EXPECT_EQ(PendingFileError(), 0);
+  EXPECT_FALSE(fs::exists("new.wld"));
+  EXPECT_TRUE(ProbeCreate("new.wld"));
+}
+
+TEST_F(FileNamesTest, LongNamesAreUsedWhole) {
+  // A name is never cut at 79 characters: the cut name is another file.
+  const std::string name = std::string(120, 'n') + ".wld";
+  const std::string cut = name.substr(0, 79);
+  WriteFile(cut, "a different file");
+  EXPECT_FALSE(FileExists(name));
+  ASSERT_TRUE(ProbeCreate(name));
+  EXPECT_TRUE(fs::exists(name));
+  EXPECT_EQ(ReadFile(cut), "a different file");
+  EraseFile(name);
+  EXPECT_EQ(PendingFileError(), 0);
+  EXPECT_FALSE(fs::exists(name));
+  EXPECT_TRUE(fs::exists(cut));
+}
+
+TEST_F(FileNamesTest, EraseFile) {
+  WriteFile("gone.wld", "x");
+  EraseFile("gone.wld");
+  EXPECT_EQ(PendingFileError(), 0);
+  EXPECT_FALSE(fs::exists("gone.wld"));
+
+  EraseFile("gone.wld");
+  EXPECT_EQ(PendingFileError(), FileNotFound);
+  EXPECT_EQ(FileErrorReport(), "Runtime error 002 erasing 'gone.wld': No such file or directory");
+  try {
+    CheckFileError();
+    FAIL() << "the failed erase did not end the program";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 2);
+  }
+}
+
+}  // namespace
+}  // namespace quorvin
