@@ -16,7 +16,8 @@ void LoadWorld();
 // Generation, StepDelay and CurrentStyle. Ends the program when a file operation fails.
 void SaveWorld();
 
-// WorldFileName back to empty.
+// WorldFileName back to empty, WorldFile closed (a leftover temporary file
+// removed) and the standard host calls in use.
 void ResetWorldFileState();
 
 }  // namespace quorvin
