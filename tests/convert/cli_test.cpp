@@ -1,0 +1,245 @@
+// quorvin-convert's command line, run in-process: options, exit codes,
+// messages, standard input and output files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/convert_cli.h"
+#include "convert/world_io.h"
+#include "convert_helpers.h"
+
+namespace quorvin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Result Convert(const std::vector<std::string>& args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = RunConvert(args, in, out, err);
+  return {code, out.str(), err.str()};
+}
+
+class ConvertCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("convert_cli_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(PathOf(name), std::ios::binary) << bytes;
+  }
+  std::string ReadBack(const std::string& name) const {
+    std::ifstream in(PathOf(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dir_;
+};
+
+constexpr const char* kGlider = "#CXRLE Gen=7\nx = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n";
+
+TEST_F(ConvertCli, HelpDescribesTheCommand) {
+  for (const char* option : {"--help", "-h"}) {
+    const Result result = Convert({option});
+    EXPECT_EQ(result.code, ConvertOk);
+    EXPECT_TRUE(result.out.starts_with("Usage: quorvin-convert [OPTION]... INPUT\n"));
+    EXPECT_NE(result.out.find("Exit status: 0"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+struct Usage {
+  const char* name;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+void PrintTo(const Usage& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ConvertCliUsage : public ::testing::TestWithParam<Usage> {};
+
+TEST_P(ConvertCliUsage, IsRefusedWithExitCode2) {
+  const Result result = Convert(GetParam().args, kGlider);
+  EXPECT_EQ(result.code, ConvertUsage);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "quorvin-convert: " + GetParam().message +
+                            "\nTry 'quorvin-convert --help' for more information.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadCommandLines, ConvertCliUsage,
+    ::testing::Values(
+        Usage{"NoInput", {}, "no input file (use - for standard input)"},
+        Usage{"TwoInputs", {"a", "b"}, "more than one input file: 'b'"},
+        Usage{"UnknownOption", {"--colour", "-"}, "unknown option '--colour'"},
+        Usage{"MissingValue", {"-", "--size"}, "--size needs a value"},
+        Usage{"SizeWithoutX",
+              {"--size", "10", "-"},
+              "--size wants WxH, two whole numbers up to 65535, not '10'"},
+        Usage{"SizeTooLarge",
+              {"--size=70000x1", "-"},
+              "--size wants WxH, two whole numbers up to 65535, not '70000x1'"},
+        Usage{"DelayTooLarge",
+              {"--delay", "65536", "-"},
+              "--delay wants milliseconds from 0 to 65535, not '65536'"},
+        Usage{"UnknownStyle",
+              {"--style", "dots", "-"},
+              "--style wants block, cross or status, not 'dots'"},
+        Usage{"NegativeMargin",
+              {"--margin", "-1", "-"},
+              "--margin wants a whole number of cells, not '-1'"},
+        Usage{"UnknownTarget", {"--to", "png", "-"}, "--to wants world, rle or cells, not 'png'"},
+        Usage{"DelayForRle",
+              {"--to", "rle", "--delay", "5", "-"},
+              "--delay and --style belong to world output (--to world)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConvertCli, ConvertsStandardInputToAWorldOnStandardOutput) {
+  const Result result =
+      Convert({"--size", "5x4", "--delay", "250", "--style", "cross", "-"}, kGlider);
+  EXPECT_EQ(result.code, ConvertOk) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "5\t: World size X\r\n4\t: World size Y\r\n7\t: Generation\r\n250\t: Step delay\r\n"
+            "Cross\t: Drawing mode\r\nThe world itself:\r\n  *  \r\n   * \r\n *** \r\n     \r\n");
+}
+
+TEST_F(ConvertCli, GivesAPatternItsMarginByDefault) {
+  const Result result = Convert({"-"}, kGlider);
+  EXPECT_EQ(result.code, ConvertOk);
+  EXPECT_TRUE(result.out.starts_with("23\t: World size X\r\n23\t: World size Y\r\n")) << result.out;
+  EXPECT_EQ(Convert({"--margin", "0", "-"}, kGlider).out.substr(0, 3), "3\t:");
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string message;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ConvertCliRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ConvertCliRefusal, EndsWithExitCode1AndSaysWhy) {
+  const Result result = Convert(GetParam().args, GetParam().input);
+  EXPECT_EQ(result.code, ConvertRefused);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "quorvin-convert: " + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ConvertCliRefusal,
+    ::testing::Values(
+        Refusal{"TooManyCells",
+                {"--size", "256x256", "-"},
+                kGlider,
+                "standard input: a 256 x 256 world has 65536 cells; a world must have fewer than "
+                "65528 (the size asked for)"},
+        Refusal{"NotOnTheScreen",
+                {"--size", "640x1", "-"},
+                "o!",
+                "standard input: a 640 x 1 world cannot be shown on the 640 x 480 screen: it may "
+                "be at most 639 cells wide and 471 high (the size asked for)"},
+        Refusal{"PatternLargerThanWorld",
+                {"--size", "3x2", "-"},
+                kGlider,
+                "standard input: the pattern is 3 x 3 cells, larger than the 3 x 2 world (the "
+                "size asked for)"},
+        Refusal{"Malformed",
+                {"-"},
+                "x = 3, y = 1\n\n3o\n2z!",
+                "standard input: line 4, column 2: unexpected 'z' in the RLE data"},
+        Refusal{"OtherRule",
+                {"-"},
+                "x = 1, y = 1, rule = B2/S\no!",
+                "standard input: line 1: the rule \"B2/S\" is not Conway's Life (B3/S23); only "
+                "Life patterns can be converted"},
+        Refusal{"MissingFile",
+                {"/nonexistent/glider.rle"},
+                "",
+                "cannot read /nonexistent/glider.rle: No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConvertCli, WritesTheOutputFile) {
+  Write("glider.rle", kGlider);
+  const Result result =
+      Convert({PathOf("glider.rle"), "-o", PathOf("glider.wld"), "--size", "4x4"});
+  EXPECT_EQ(result.code, ConvertOk) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(ReadBack("glider.wld"),
+            "4\t: World size X\r\n4\t: World size Y\r\n7\t: Generation\r\n0\t: Step delay\r\n"
+            "Block\t: Drawing mode\r\nThe world itself:\r\n *  \r\n  * \r\n*** \r\n    \r\n");
+  // And back: a world file becomes RLE by default, named after the file.
+  const Result rle = Convert({PathOf("glider.wld")});
+  EXPECT_EQ(rle.code, ConvertOk) << rle.err;
+  EXPECT_EQ(rle.out, "#N glider\n#CXRLE Gen=7\nx = 4, y = 4, rule = B3/S23:T4,4\nbo$2bo$3o!\n");
+}
+
+TEST_F(ConvertCli, RefusesAnOutputThatCannotBeWritten) {
+  const Result result = Convert({"-o", PathOf("no/such/dir/out.wld"), "-"}, kGlider);
+  EXPECT_EQ(result.code, ConvertRefused);
+  EXPECT_EQ(result.err, "quorvin-convert: cannot write " + PathOf("no/such/dir/out.wld") +
+                            ": No such file or directory\n");
+}
+
+TEST_F(ConvertCli, WorldsSurviveRleAndPlaintextFiles) {
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    const std::uint16_t width = static_cast<std::uint16_t>(seed * 37 % 200 + 1);
+    const std::uint16_t height = static_cast<std::uint16_t>(seed * 53 % 150 + 1);
+    const std::string world = FormatWorldFile(RandomWorld(width, height, seed));
+    Write("world.wld", world);
+    ASSERT_EQ(Convert({PathOf("world.wld"), "-o", PathOf("world.rle")}).code, ConvertOk);
+    // The RLE keeps the size and the generation; delay and style come back as given.
+    const WorldImage original = ParseWorldFile(world);
+    const std::string style[] = {"block", "cross", "status"};
+    const Result back =
+        Convert({PathOf("world.rle"), "--delay", std::to_string(original.step_delay), "--style",
+                 style[static_cast<int>(original.style)]});
+    ASSERT_EQ(back.code, ConvertOk) << back.err;
+    EXPECT_EQ(back.out, world) << "seed " << seed;
+
+    // Plaintext keeps the cells; the size is given again.
+    ASSERT_EQ(Convert({PathOf("world.wld"), "--to", "cells", "-o", PathOf("world.cells")}).code,
+              ConvertOk);
+    const Result cells = Convert(
+        {PathOf("world.cells"), "--size", std::to_string(width) + "x" + std::to_string(height)});
+    ASSERT_EQ(cells.code, ConvertOk) << cells.err;
+    EXPECT_EQ(ParseWorldFile(cells.out).live, original.live) << "seed " << seed;
+  }
+}
+
+TEST_F(ConvertCli, WritesPatternsAsTheyAreUnlessASizeIsGiven) {
+  const std::string life106 = "#Life 1.06\n0 -1\n1 0\n-1 1\n0 1\n1 1\n";
+  EXPECT_EQ(Convert({"--to", "rle", "-"}, life106).out,
+            "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
+  EXPECT_EQ(Convert({"--to", "cells", "--size", "4x3", "-"}, life106).out,
+            "!Name: pattern\n.O..\n..O.\nOOO.\n");
+}
+
+}  // namespace
+}  // namespace quorvin

@@ -1,0 +1,70 @@
+#!/bin/sh
+# quorvin-convert run as a user runs it: exit codes, standard input and
+# output, messages on standard error, files in a temporary directory.
+# Usage: command_line_test.sh PATH-TO-quorvin-convert
+set -u
+convert=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+chmod 755 "$dir"
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect CODE COMMAND...: runs the command, output to $dir/out and $dir/err.
+expect() {
+  code=$1
+  shift
+  "$@" >"$dir/out" 2>"$dir/err"
+  got=$?
+  [ "$got" -eq "$code" ] || fail "exit $got, not $code: $* ($(cat "$dir/err"))"
+}
+
+expect 0 "$convert" --help
+grep -q '^Usage: quorvin-convert' "$dir/out" || fail "--help shows no usage line"
+[ -s "$dir/err" ] && fail "--help wrote to standard error"
+
+expect 2 "$convert"
+grep -q 'no input file' "$dir/err" || fail "no message for a missing input"
+expect 2 "$convert" --frobnicate x.rle
+grep -q "unknown option '--frobnicate'" "$dir/err" || fail "no message for an unknown option"
+
+# Standard input to standard output, and the world file byte for byte.
+printf 'x = 3, y = 1, rule = B3/S23\r\n3o!\r\n' >"$dir/blinker.rle"
+expect 0 sh -c "\"$convert\" --size 3x3 - <\"$dir/blinker.rle\""
+printf '3\t: World size X\r\n3\t: World size Y\r\n0\t: Generation\r\n0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n   \r\n***\r\n   \r\n' >"$dir/expected.wld"
+cmp -s "$dir/out" "$dir/expected.wld" || fail "the world on standard output differs"
+
+# Through files and back again.
+expect 0 "$convert" -o "$dir/blinker.wld" --size 3x3 "$dir/blinker.rle"
+cmp -s "$dir/blinker.wld" "$dir/expected.wld" || fail "the world file differs"
+expect 0 "$convert" "$dir/blinker.wld"
+grep -q '^x = 3, y = 3, rule = B3/S23:T3,3$' "$dir/out" || fail "no RLE header from the world"
+expect 0 sh -c "\"$convert\" \"$dir/blinker.wld\" | \"$convert\" -"
+cmp -s "$dir/out" "$dir/expected.wld" || fail "world -> RLE -> world through a pipe differs"
+
+# Refusals: exit code 1, a message, nothing on standard output.
+expect 1 "$convert" --size 256x256 "$dir/blinker.rle"
+grep -q '65536 cells' "$dir/err" || fail "no message for too many cells"
+[ -s "$dir/out" ] && fail "a refusal wrote output"
+printf 'x = 2, y = 1, rule = B3/S23:K4,4\n2o!\n' >"$dir/klein.rle"
+expect 1 "$convert" "$dir/klein.rle"
+grep -q 'Klein bottle' "$dir/err" || fail "no message naming the Klein bottle"
+expect 1 "$convert" "$dir/missing.rle"
+grep -q 'cannot read' "$dir/err" || fail "no message for a missing file"
+
+# A file the user may not read, as an unprivileged user.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
+  cp "$dir/blinker.rle" "$dir/secret.rle"
+  chmod 600 "$dir/secret.rle"
+  expect 1 setpriv --reuid=65534 --regid=65534 --clear-groups "$convert" "$dir/secret.rle"
+  grep -q 'Permission denied' "$dir/err" || fail "no message for an unreadable file ($(cat "$dir/err"))"
+  expect 1 setpriv --reuid=65534 --regid=65534 --clear-groups "$convert" -o "$dir/out.wld" "$dir/blinker.rle"
+  grep -q 'cannot write' "$dir/err" || fail "no message for an unwritable directory ($(cat "$dir/err"))"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "all quorvin-convert command line checks passed"

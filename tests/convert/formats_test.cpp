@@ -1,0 +1,116 @@
+// Plaintext, Life 1.05 and Life 1.06, and telling the formats apart.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/pattern.h"
+#include "convert/pattern_read.h"
+#include "convert_helpers.h"
+
+namespace quorvin {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+std::string MessageOf(const auto& read) {
+  try {
+    read();
+  } catch (const ConvertError& error) {
+    return error.what();
+  }
+  return "(accepted)";
+}
+
+TEST(PlaintextReader, ReadsNameRowsAndPadsShortRows) {
+  const Pattern pattern = ReadPlaintext("!Name: Glider\n!\n.O\n..O\r\nOOO\n");
+  EXPECT_EQ(pattern.name, "Glider");
+  EXPECT_EQ(Picture(pattern), (Rows{".O.", "..O", "OOO"}));
+}
+
+TEST(PlaintextReader, KeepsEmptyRowsInsideButNotAtTheEnd) {
+  EXPECT_EQ(Picture(ReadPlaintext("O\n\n.O\n\n\n")), (Rows{"O.", "..", ".O"}));
+  // Dead rows written out in full are rows of the box.
+  EXPECT_EQ(Picture(ReadPlaintext("...\n.O.\n...\n")), (Rows{"...", ".O.", "..."}));
+}
+
+TEST(PlaintextReader, RefusesOtherCharactersWithTheirPlace) {
+  EXPECT_EQ(MessageOf([] { ReadPlaintext("!x\nOO.\n.X.\n"); }),
+            "line 3, column 2: unexpected 'X'; a plaintext row holds only '.' and 'O'");
+}
+
+TEST(Life106Reader, ReadsCellsAnywhereAndDropsRepeats) {
+  const Pattern pattern = ReadLife106("#Life 1.06\n0 -1\n1 0\n-1 1\n0 1\n1 1\n1 1\n");
+  EXPECT_EQ(pattern.left, -1);
+  EXPECT_EQ(pattern.top, -1);
+  EXPECT_EQ(pattern.cells.size(), 5u);
+  EXPECT_EQ(Picture(pattern), (Rows{".O.", "..O", "OOO"}));
+}
+
+TEST(Life106Reader, RefusesWhatIsNotTwoNumbers) {
+  EXPECT_EQ(MessageOf([] { ReadLife106("#Life 1.06\n1 2\n3 x\n"); }),
+            "line 3, column 3: expected two whole numbers, the x and y of a live cell");
+  EXPECT_EQ(MessageOf([] { ReadLife106("#Life 1.06\n1 2 3\n"); }),
+            "line 2, column 5: unexpected '3' after the y");
+}
+
+TEST(Life105Reader, PlacesBlocksAtTheirPositions) {
+  const Pattern pattern =
+      ReadLife105("#Life 1.05\n#D two blocks\n#N\n#P -2 -1\n.*\n..*\n***\n#P 3 4\n**\n");
+  EXPECT_EQ(pattern.left, -2);
+  EXPECT_EQ(pattern.top, -1);
+  EXPECT_EQ(Picture(pattern),
+            (Rows{".O.....", "..O....", "OOO....", ".......", ".......", ".....OO"}));
+}
+
+TEST(Life105Reader, AcceptsLifeRuleAndRefusesOthers) {
+  EXPECT_EQ(ReadLife105("#Life 1.05\n#R 23/3\n*\n").cells.size(), 1u);
+  EXPECT_EQ(MessageOf([] { ReadLife105("#Life 1.05\n#R 23/36\n*\n"); }),
+            "line 2: the rule \"23/36\" is not Conway's Life (B3/S23); only Life patterns can be "
+            "converted");
+}
+
+struct Detection {
+  const char* name;
+  std::string text;
+  PatternFormat format;
+};
+
+void PrintTo(const Detection& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FormatDetection : public ::testing::TestWithParam<Detection> {};
+
+TEST_P(FormatDetection, TellsTheFormatFromTheContent) {
+  EXPECT_EQ(DetectFormat(GetParam().text), GetParam().format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, FormatDetection,
+    ::testing::Values(Detection{"RleHeader", "x = 3, y = 3\n3o!", PatternFormat::Rle},
+                      Detection{"RleComments", "#N x\n#C y\nx = 1, y = 1\no!", PatternFormat::Rle},
+                      Detection{"RleWithoutHeader", "3o$3o!", PatternFormat::Rle},
+                      Detection{"RleStartingWithDollar", "$3o!", PatternFormat::Rle},
+                      Detection{"Empty", "", PatternFormat::Rle},
+                      Detection{"PlaintextComment", "!Name: x\n.O\n", PatternFormat::Plaintext},
+                      Detection{"PlaintextRowsOnly", "\n.O.\nOOO\n", PatternFormat::Plaintext},
+                      Detection{"StarRows", "*.*\n", PatternFormat::Plaintext},
+                      Detection{"Life105", "#Life 1.05\n*\n", PatternFormat::Life105},
+                      Detection{"Life106", "#Life 1.06\r\n0 0\r\n", PatternFormat::Life106},
+                      Detection{"WorldFile", "3\t: World size X\r\n2\t: World size Y\r\n",
+                                PatternFormat::World},
+                      Detection{"WorldFileHandMade", "  $50 wide\n", PatternFormat::World},
+                      Detection{"WorldFileNumberAlone", "12\n", PatternFormat::World}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormatDetection, RefusesFormatsItDoesNotRead) {
+  EXPECT_EQ(MessageOf([] { DetectFormat("#Life 1.07\n"); }),
+            "line 1: \"#Life 1.07\" is a format that cannot be read; RLE, plaintext (.cells), "
+            "Life 1.05 and Life 1.06 can");
+  EXPECT_NE(MessageOf([] { DetectFormat("\n#MCell 4.20\n"); }).find("line 2: \"#MCell"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvin
