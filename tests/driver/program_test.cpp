@@ -1,0 +1,427 @@
+// The whole program from its command line to its exit code: the typical run,
+// the choice of a world, the exit prompt and the ways the program ends early.
+#include "driver/program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/cells.h"
+#include "driver_helpers.h"
+#include "files/world_file.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "world/world.h"
+
+namespace quorvin {
+namespace {
+
+constexpr const char* WorldNamePrompt =
+    "Give name of world to use; just 'enter' to make a new one, 'escape' to exit.";
+constexpr const char* EditorHelp =
+    "Crsr:move; Space:edit cell; R:randomize; C:clear; Esc:exit; S:update file.";
+constexpr const char* ExitQuestion = "Write new world to file? (Y/N) > ";
+
+// A blinker lying across row 10 and a block, in an 80 x 60 world.
+std::vector<std::string> BlinkerAcross() {
+  return MapRows(80, 60, {{10, 10}, {11, 10}, {12, 10}, {30, 30}, {31, 30}, {30, 31}, {31, 31}});
+}
+// The same blinker one generation later, standing up.
+std::vector<std::string> BlinkerUp() {
+  return MapRows(80, 60, {{11, 9}, {11, 10}, {11, 11}, {30, 30}, {31, 30}, {30, 31}, {31, 31}});
+}
+
+// The Overview's road: a world from the command line, the help page, Space,
+// the editor with a changed cell and S, Esc back to the loop at generation 0,
+// Esc, and Y at the exit prompt.
+TEST(Program, TypicalRun) {
+  ProgramRunner runner;
+  runner.WriteFile("life.wld", WorldText(BlinkerAcross(), 5, 100, "Block"));
+  runner
+      .Check([] {
+        EXPECT_EQ(ReadRow(0), "Quorvin!  An implementation of Conways Game of Life, by Brenquist.");
+      })
+      .Key(' ')  // dismisses the help page; the world runs
+      .Check([] {
+        EXPECT_EQ(Generation, 6);
+        EXPECT_EQ(StatusRow(), ExpectedStatus("5", 100, "life.wld"));
+        EXPECT_EQ(CellCornerColour(10, 10), Blue);
+        EXPECT_EQ(CellCornerColour(11, 9), Black);
+        EXPECT_EQ(CellTopEdgeColour(30, 30), Blue);  // a block
+      })
+      .Key(' ')  // Cross
+      .Check([] {
+        EXPECT_EQ(CurrentStyle, DrawStyle::Cross);
+        EXPECT_EQ(CellCornerColour(30, 30), Blue);
+        EXPECT_EQ(CellTopEdgeColour(30, 30), Black);
+      })
+      .Key('E')
+      .Check([] {
+        EXPECT_EQ(StatusRow(), EditorHelp);
+        // Blocks while editing, each in the colour of its own age.
+        EXPECT_NE(CellTopEdgeColour(30, 30), Black);
+        EXPECT_EQ(CellTopEdgeColour(30, 30), CellCornerColour(30, 30));
+      })
+      .Key(' ')  // the cell under the cursor, (1, 1), comes alive
+      .Key('S')
+      .Check([&runner] {
+        // Written as the editor has it: generation 7, the style of the run loop.
+        std::vector<std::string> rows = BlinkerAcross();
+        rows[0][0] = '*';
+        EXPECT_EQ(runner.ReadFile("life.wld"), WorldText(rows, 7, 100, "Cross"));
+      })
+      .Key(Esc)  // leaves the editor
+      .Check([] {
+        EXPECT_EQ(Generation, 1);
+        EXPECT_EQ(StatusRow(), ExpectedStatus("0", 100, "life.wld"));
+        EXPECT_EQ(CellCornerColour(1, 1), Blue);
+      })
+      .Key(Esc)  // ends the run loop
+      .Check([] { EXPECT_EQ(StatusRow().substr(0, 34), std::string(ExitQuestion) + "Y"); })
+      .Keys("\r");
+  const RunResult result = runner.Run({"life.wld"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  // The lone cell died in the last generation; the blinker stands up.
+  EXPECT_EQ(runner.ReadFile("life.wld"), WorldText(BlinkerUp(), 1, 100, "Cross"));
+  EXPECT_FALSE(GraphicsStarted());
+  EXPECT_EQ(WorldWidth, 0);  // released
+}
+
+// The world written at the exit prompt is one generation ahead of the last
+// frame on the screen, and records the delay and style set in the loop.
+TEST(Program, WrittenWorldIsOneGenerationAheadOfTheLastFrame) {
+  ProgramRunner runner;
+  runner.WriteFile("w.wld", WorldText(BlinkerAcross(), 0, 0, "Block"));
+  std::string shown_generation;
+  bool shown_up = false;
+  runner.Key(' ').Idle(6).Key('+').Check([&] {
+    shown_generation = ShownGeneration();
+    shown_up = CellCornerColour(11, 9) != Black && CellCornerColour(10, 10) == Black;
+  });
+  runner.Key(Esc).Keys("\r");
+  ASSERT_EQ(runner.Run({"w.wld"}).exit_code, 0);
+  EXPECT_EQ(shown_generation, "7");
+  EXPECT_TRUE(shown_up);
+  EXPECT_EQ(runner.ReadFile("w.wld"), WorldText(BlinkerAcross(), 8, 1, "Block"));
+}
+
+struct ArgumentCase {
+  std::vector<std::string> arguments;
+  std::string expected;
+};
+
+TEST(CommandLineArgument, FirstWordOnly) {
+  const std::vector<ArgumentCase> cases = {
+      {{}, ""},
+      {{"a.wld"}, "a.wld"},
+      {{"a.wld", "b.wld"}, "a.wld"},
+      {{"a.wld b.wld"}, "a.wld"},
+      {{"a.wld\tb"}, "a.wld"},
+      {{"a\x1f"
+        "b"},
+       "a"},
+      {{"  a.wld"}, "a.wld"},
+      {{"", "b.wld"}, "b.wld"},
+      {{" ", "\t"}, ""},
+      {{"\"a b\""}, "\"a"},  // no quoting
+      {{"caf\xe9.wld"}, "caf\xe9.wld"},
+      {{std::string(300, 'x')}, std::string(255, 'x')},
+      {{"sub/dir/w"}, "sub/dir/w"},  // no extension added, no path searched
+  };
+  for (const ArgumentCase& c : cases) {
+    EXPECT_EQ(CommandLineArgument(c.arguments), c.expected)
+        << "case: " << (c.arguments.empty() ? "(none)" : c.arguments[0]);
+  }
+}
+
+// The world named first runs at once: no prompt. A name cut at 255 characters
+// is the name used.
+TEST(Program, RunsTheWorldNamedFirstOnTheCommandLine) {
+  const std::string long_name(255, 'n');
+  const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+      {{"w.wld", "other.wld"}, "w.wld"},
+      {{"w.wld other.wld"}, "w.wld"},
+      {{long_name + "more"}, long_name},
+  };
+  for (const auto& [arguments, file] : runs) {
+    ProgramRunner runner;
+    runner.WriteFile("w.wld", WorldText(BlinkerAcross()));
+    runner.WriteFile("other.wld", WorldText(MapRows(10, 10, {})));
+    runner.WriteFile(long_name, WorldText(BlinkerAcross()));
+    runner.Key(' ')
+        .Check([&file] {
+          EXPECT_EQ(WorldFileName, file);
+          EXPECT_EQ(WorldWidth, 80);
+          EXPECT_EQ(StatusRow().substr(0, 14), "Generation: 0 ");
+        })
+        .Key(Esc)
+        .Keys("n\r");
+    EXPECT_EQ(runner.Run(arguments).exit_code, 0) << arguments[0];
+  }
+}
+
+// A command-line name without a file, or one with a wildcard, is dropped
+// without a message and the prompt follows.
+TEST(Program, CommandLineNameWithoutAFileGivesThePrompt) {
+  for (const char* name : {"missing.wld", "*.wld", "w.wl?"}) {
+    ProgramRunner runner;
+    runner.WriteFile("w.wld", WorldText(BlinkerAcross()));
+    runner.Key(' ')
+        .Check([] {
+          EXPECT_EQ(ReadRow(0), WorldNamePrompt);
+          EXPECT_EQ(ReadRow(1), "");  // the empty answer; row 2 holds its cursor mark
+          for (int row = 3; row < ScreenTextRows; ++row) {
+            EXPECT_EQ(ReadRow(row), "") << row;
+          }
+          EXPECT_EQ(WorldFileName, "");
+        })
+        .Keys("w.wld\r")
+        .Key(Esc)
+        .Keys("n\r");
+    EXPECT_EQ(runner.Run({name}).exit_code, 0) << name;
+  }
+}
+
+// Esc at the world-name prompt ends the program with 0, whatever was typed,
+// and nothing is read or written.
+TEST(Program, EscAtTheWorldNamePromptEndsWithoutWriting) {
+  for (const char* typed : {"", "w.wld", "new.wld"}) {
+    ProgramRunner runner;
+    const std::string world = WorldText(BlinkerAcross());
+    runner.WriteFile("w.wld", world);
+    runner.Key(' ');
+    if (*typed != '\0') runner.Keys(typed);
+    runner.Key(Esc);
+    const RunResult result = runner.Run();
+    EXPECT_EQ(result.exit_code, 0) << typed;
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(runner.FileNames(), std::vector<std::string>{"w.wld"});
+    EXPECT_EQ(runner.ReadFile("w.wld"), world);
+    EXPECT_EQ(WorldWidth, 0);
+    EXPECT_FALSE(GraphicsStarted());
+    EXPECT_EQ(ReadRow(1), typed);
+  }
+}
+
+// Names without a file: a blank row, the message, and the next answer on the
+// row below; the prompt itself is not written again.
+TEST(Program, WorldNamePromptRowsWhenNamesAreRefused) {
+  ProgramRunner runner;
+  runner.WriteFile("w.wld", WorldText(BlinkerAcross()));
+  runner.Key(' ')
+      .Keys("nope.wld\r")
+      .Keys("also\r")
+      .Check([] {
+        EXPECT_EQ(ReadRow(0), WorldNamePrompt);
+        EXPECT_EQ(ReadRow(1), "nope.wld");
+        EXPECT_EQ(ReadRow(2), "");
+        EXPECT_EQ(ReadRow(3), "File 'nope.wld' doesn't exist. Try again.");
+        EXPECT_EQ(ReadRow(4), "also");
+        EXPECT_EQ(ReadRow(5), "");
+        EXPECT_EQ(ReadRow(6), "File 'also' doesn't exist. Try again.");
+        EXPECT_EQ(ReadRow(7), "");
+        EXPECT_EQ(TextColourAt(0, 3 * 8), Yellow);
+        EXPECT_EQ(WorldFileName, "");
+      })
+      .Keys("w.wld\r")
+      .Check([] { EXPECT_EQ(StatusRow(), ExpectedStatus("0", 0, "w.wld")); })
+      .Key(Esc)
+      .Keys("n\r");
+  EXPECT_EQ(runner.Run().exit_code, 0);
+}
+
+// An empty answer opens the new-world dialog; when its editor is left the new
+// world runs at once, without the prompt again.
+TEST(Program, EmptyAnswerMakesANewWorld) {
+  ProgramRunner runner;
+  runner.Key(' ')
+      .Keys("\r")   // the world-name prompt: a new world
+      .Keys("2\r")  // width: typed before the default 1, so 21
+      .Keys("2\r")  // height 21
+      .Keys("\r")   // delay 0
+      .Keys("c\r")  // Cross
+      .Keys("new.wld\r")
+      .Check([&runner] {
+        EXPECT_EQ(StatusRow(), EditorHelp);
+        EXPECT_FALSE(runner.HasFile("new.wld"));  // the probe file is gone
+      })
+      .Key(' ')  // cell (1, 1) comes alive
+      .Key(Esc)  // leaves the editor
+      .Check([] {
+        EXPECT_EQ(StatusRow(), ExpectedStatus("0", 0, "new.wld"));
+        EXPECT_EQ(CurrentStyle, DrawStyle::Cross);
+        EXPECT_EQ(CellCornerColour(1, 1), Blue);
+        EXPECT_EQ(CellTopEdgeColour(1, 1), Black);
+      })
+      .Key(Esc)
+      .Keys("\r");
+  EXPECT_EQ(runner.Run().exit_code, 0);
+  EXPECT_EQ(runner.ReadFile("new.wld"), WorldText(MapRows(21, 21, {}), 1, 0, "Cross"));
+}
+
+struct ExitAnswerCase {
+  const char* name;
+  std::vector<std::string> answers;  // one key step each
+  bool written;
+  std::string status_row;  // the status line's row after the answers
+};
+
+void PrintTo(const ExitAnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ExitPrompt : public ::testing::TestWithParam<ExitAnswerCase> {};
+
+TEST_P(ExitPrompt, WritesOnYOnly) {
+  const ExitAnswerCase& c = GetParam();
+  ProgramRunner runner;
+  const std::string world = WorldText(BlinkerAcross());
+  runner.WriteFile("w.wld", world);
+  runner.Key(' ').Key(Esc);
+  for (const std::string& answer : c.answers)
+    runner.Keys(answer);
+  const RunResult result = runner.Run({"w.wld"});
+  EXPECT_EQ(result.exit_code, 0);
+  if (c.written) {
+    EXPECT_EQ(runner.ReadFile("w.wld"), WorldText(BlinkerUp(), 1));
+  } else {
+    EXPECT_EQ(runner.ReadFile("w.wld"), world);
+  }
+  EXPECT_EQ(StatusRow(), c.status_row);
+  EXPECT_EQ(TextColourAt(0, StatusTop), Yellow);
+  EXPECT_EQ(WorldWidth, 0);  // released after either answer
+  EXPECT_FALSE(GraphicsStarted());
+}
+
+// The default "Y" and 15 blanks covers the status line up to column 48.
+const std::string DefaultAnswerRow =
+    std::string(ExitQuestion) + "Y" + std::string(18, ' ') + "File: 'w.wld'";
+const std::string Blanks15(15, ' ');
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ExitPrompt,
+    ::testing::Values(
+        ExitAnswerCase{"Enter", {"\r"}, true, DefaultAnswerRow},
+        ExitAnswerCase{"Esc", {"\x1b"}, true, DefaultAnswerRow},
+        ExitAnswerCase{"LowerY",
+                       {"y\r"},
+                       true,
+                       std::string(ExitQuestion) + "yY" + std::string(17, ' ') + "File: 'w.wld'"},
+        ExitAnswerCase{"LowerN",
+                       {"n\r"},
+                       false,
+                       std::string(ExitQuestion) + "nY" + std::string(17, ' ') + "File: 'w.wld'"},
+        ExitAnswerCase{"No",
+                       {"No\r"},
+                       false,
+                       std::string(ExitQuestion) + "NoY" + std::string(16, ' ') + "File: 'w.wld'"},
+        ExitAnswerCase{
+            "XThenN", {"x\r", "n\r"}, false, std::string(ExitQuestion) + "xY" + Blanks15 + "nY"},
+        ExitAnswerCase{"BlankThenEnter",
+                       {" \r", "\r"},
+                       true,
+                       std::string(ExitQuestion) + " Y" + Blanks15 + "Y"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An empty answer is neither Y nor N: the question waits for another.
+TEST(Program, EmptyExitAnswerIsAskedAgain) {
+  ProgramRunner runner;
+  const std::string world = WorldText(BlinkerAcross());
+  runner.WriteFile("w.wld", world);
+  runner.Key(' ').Key(Esc);
+  std::string delete_all;
+  for (int i = 0; i < 16; ++i)
+    delete_all += std::string{'\0', static_cast<char>(ScanDelete)};
+  // The next answer starts one column right of the emptied one.
+  runner.Keys(delete_all + "\r").Check([] {
+    EXPECT_EQ(StatusRow(),
+              std::string(ExitQuestion) + " Y" + std::string(17, ' ') + "File: 'w.wld'");
+  });
+  runner.Keys("n\r");
+  EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
+  EXPECT_EQ(runner.ReadFile("w.wld"), world);
+}
+
+struct EarlyEndCase {
+  const char* name;
+  std::string world_file;  // contents of w.wld, given on the command line
+  std::vector<std::string> keys;
+  int exit_code;
+  std::string console_start;  // of out + err
+};
+
+void PrintTo(const EarlyEndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EarlyEnd : public ::testing::TestWithParam<EarlyEndCase> {};
+
+TEST_P(EarlyEnd, EndsWithItsCode) {
+  const EarlyEndCase& c = GetParam();
+  ProgramRunner runner;
+  runner.WriteFile("w.wld", c.world_file);
+  for (const std::string& step : c.keys) {
+    if (step == "^C") {
+      runner.CtrlBreak();
+    } else {
+      runner.Keys(step);
+    }
+  }
+  const RunResult result = runner.Run({"w.wld"});
+  EXPECT_EQ(result.exit_code, c.exit_code);
+  const std::string console = result.out + result.err;
+  EXPECT_EQ(console.substr(0, c.console_start.size()), c.console_start) << console;
+  if (!console.empty()) {
+    EXPECT_EQ(console.back(), '\n');
+  }
+  EXPECT_EQ(runner.ReadFile("w.wld"), c.world_file);  // nothing written
+  EXPECT_FALSE(GraphicsStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, EarlyEnd,
+    ::testing::Values(
+        EarlyEndCase{"CtrlBreakInTheRunLoop", WorldText(BlinkerAcross()), {" ", "^C"}, 255, "^C\n"},
+        EarlyEndCase{"CtrlBreakAtTheHelpPage", WorldText(BlinkerAcross()), {"^C"}, 255, "^C\n"},
+        EarlyEndCase{"CtrlBreakAtTheExitPrompt",
+                     WorldText(BlinkerAcross()),
+                     {" ", "\x1b", "^C"},
+                     255,
+                     "^C\n"},
+        EarlyEndCase{"TooBigForTheScreen", WorldText(MapRows(640, 1, {})), {" ", " "}, 2, ""},
+        EarlyEndCase{"TooBigForMemory", WorldText(MapRows(300, 300, {})), {" ", " "}, 1, ""},
+        EarlyEndCase{"MalformedNumber", "12x\r\n10\r\n", {" "}, 106, "Runtime error 106"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Program, GraphicsThatCannotStartEndWithCode1) {
+  ProgramRunner runner;
+  runner.SetGraphicsFails(true);
+  const RunResult result = runner.Run();
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out + result.err, "BGI Error: Graphics not initialized (use InitGraph)\n");
+}
+
+// A failure while writing at the exit prompt ends the program with the file
+// error's code; the world is not released first.
+TEST(Program, FailedWriteAtTheExitPromptEndsWithItsCode) {
+  ProgramRunner runner;
+  std::filesystem::create_directory(runner.PathOf("sub"));
+  runner.WriteFile("sub/w.wld", WorldText(BlinkerAcross()));
+  runner.Key(' ')
+      .Check([&runner] { std::filesystem::remove_all(runner.PathOf("sub")); })
+      .Key(Esc)
+      .Keys("\r");
+  const RunResult result = runner.Run({"sub/w.wld"});
+  EXPECT_NE(result.exit_code, 0);
+  EXPECT_EQ(result.err.substr(0, 14), "Runtime error ");
+  EXPECT_EQ(WorldWidth, 80);  // FreeWorld did not run
+  EXPECT_FALSE(GraphicsStarted());
+  EXPECT_FALSE(runner.HasFile("sub"));
+}
+
+}  // namespace
+}  // namespace quorvin
