@@ -20,4 +20,13 @@ run_suite() {
 
 run_suite test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite asan -DCMAKE_BUILD_TYPE=Debug -DQUORVIN_SANITIZE=ON -DQUORVIN_BUILD_BENCH=OFF
+echo "=== fuzzing the world file reader for 60 seconds ==="
+cmake -S "$top" -B "$top/build/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVIN_BUILD_FUZZ=ON -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF \
+  -DQUORVIN_BUILD_SDL=OFF >/dev/null
+cmake --build "$top/build/fuzz" --target world_reader_fuzz -j"$jobs"
+mkdir -p "$top/build/fuzz/corpus"
+"$top/build/fuzz/fuzz/world_reader_fuzz" -max_total_time=60 -max_len=8192 -timeout=10 \
+  "$top/build/fuzz/corpus" "$top/fuzz/corpus"
+
 echo "All test suites passed."
