@@ -416,8 +416,8 @@ TEST(Program, FailedWriteAtTheExitPromptEndsWithItsCode) {
       .Key(Esc)
       .Keys("\r");
   const RunResult result = runner.Run({"sub/w.wld"});
-  EXPECT_NE(result.exit_code, 0);
-  EXPECT_EQ(result.err.substr(0, 14), "Runtime error ");
+  EXPECT_EQ(result.exit_code, 3);  // path not found
+  EXPECT_EQ(result.err.substr(0, 17), "Runtime error 003");
   EXPECT_EQ(WorldWidth, 80);  // FreeWorld did not run
   EXPECT_FALSE(GraphicsStarted());
   EXPECT_FALSE(runner.HasFile("sub"));
