@@ -153,7 +153,8 @@ def acorn():
         later = run(later, w, h, 100)
         reached |= {(x // 10, y // 10) for x, y in later}
     assert len(reached) >= 100 and len(later) > 300, "the acorn must spread"
-    write("acorn.wld", w, h, cells, 0, "Block")
+    # A short delay, so the growth can be watched: at 0 it is over within seconds.
+    write("acorn.wld", w, h, cells, 20, "Block")
 
 
 def soup():
@@ -162,7 +163,7 @@ def soup():
     w, h = 159, 117
     rng = random.Random(1970)
     cells = {(x, y) for y in range(h) for x in range(w) if rng.random() < 0.5}
-    write("soup.wld", w, h, cells, 0, "Block")
+    write("soup.wld", w, h, cells, 20, "Block")
 
 
 if __name__ == "__main__":
