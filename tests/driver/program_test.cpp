@@ -147,13 +147,14 @@ TEST(Program, RunsTheWorldNamedFirstOnTheCommandLine) {
       {{"w.wld other.wld"}, "w.wld"},
       {{long_name + "more"}, long_name},
   };
-  for (const auto& [arguments, file] : runs) {
+  for (const auto& [arguments, file_used] : runs) {
+    const std::string file = file_used;
     ProgramRunner runner;
     runner.WriteFile("w.wld", WorldText(BlinkerAcross()));
     runner.WriteFile("other.wld", WorldText(MapRows(10, 10, {})));
     runner.WriteFile(long_name, WorldText(BlinkerAcross()));
     runner.Key(' ')
-        .Check([&file] {
+        .Check([file] {
           EXPECT_EQ(WorldFileName, file);
           EXPECT_EQ(WorldWidth, 80);
           EXPECT_EQ(StatusRow().substr(0, 14), "Generation: 0 ");
