@@ -1,92 +1,188 @@
-// NextGeneration against a naive step that recounts every cell's eight
-// neighbours from scratch each generation, on the same worlds in one run.
+// The generation step against the plain cell-by-cell reference step, on the
+// same worlds in one run.
+//
+// Every benchmark iteration restores a prepared world and steps it 1000
+// times, so each iteration covers the same generations; the times reported
+// are per generation. With --table the usual report goes to stderr and a
+// markdown table of medians (world, reference, fast, ratio) to stdout.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "world/generation.h"
+#include "world/reference_step.h"
 #include "world/world.h"
 
 namespace quorvin {
 namespace {
 
-enum class Fill { Soup, Gliders };
+constexpr int kStepsPerIteration = 1000;
 
-void MakeWorld(std::uint16_t w, std::uint16_t h, Fill fill) {
+// A world in the state where its measured run starts.
+struct Scene {
+  std::string name;   // benchmark name
+  std::string label;  // world in the table
+  std::uint16_t w, h;
+  std::vector<std::uint8_t> cells;
+  std::vector<std::uint8_t> counts;
+};
+
+void Soup(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  for (std::uint16_t i = 0; i < GridSize; ++i)
+    Cells[i] = random() & 1;
+}
+
+// Allocates the world, fills it, recounts, runs `settle` generations and keeps the result.
+template <typename Fill>
+Scene Prepare(std::string name, std::string label, std::uint16_t w, std::uint16_t h, Fill fill,
+              int settle = 0) {
   ResetWorldState();
   AllocWorld(w, h);
-  if (fill == Fill::Soup) {
-    std::mt19937 random(12345);
-    for (std::uint16_t i = 0; i < GridSize; ++i) Cells[i] = random() & 1;
-  } else {
-    // Ten gliders spread over the torus, all flying the same way, so they never meet.
-    const std::pair<int, int> glider[] = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
-    for (int g = 0; g < 10; ++g) {
-      const int left = 10 + 24 * g;
-      const int top = 10 + 24 * g;
-      for (auto [dx, dy] : glider) {
-        SetCell(static_cast<std::uint16_t>((left + dx) % w + 1),
-                static_cast<std::uint16_t>((top + dy) % h + 1));
-      }
-    }
-  }
+  fill();
   RecountNeighbours();
+  for (int step = 0; step < settle; ++step)
+    NextGeneration();
+  Scene scene{std::move(name),           std::move(label),           w, h,
+              {Cells, Cells + GridSize}, {Counts, Counts + GridSize}};
+  ResetWorldState();
+  return scene;
 }
 
-// The slow way: all counts from scratch, then the rule on every cell.
-void NaiveStep(std::vector<std::uint8_t>& counts) {
-  const int w = WorldWidth;
-  const int h = WorldHeight;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      int n = 0;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          if (dx == 0 && dy == 0) continue;
-          const int nx = (x + dx + w) % w;
-          const int ny = (y + dy + h) % h;
-          n += Cells[ny * w + nx] != 0;
-        }
-      }
-      counts[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(n);
+void TenGliders() {
+  // Spread along one diagonal and all flying the same way, so they never meet.
+  const std::pair<int, int> glider[] = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+  for (int g = 0; g < 10; ++g) {
+    for (auto [dx, dy] : glider) {
+      SetCell(static_cast<std::uint16_t>((10 + 24 * g + dx) % WorldWidth + 1),
+              static_cast<std::uint16_t>((10 + 24 * g + dy) % WorldHeight + 1));
     }
   }
-  for (int i = 0; i < w * h; ++i) {
-    const std::uint8_t a = Cells[i];
-    const std::uint8_t n = counts[static_cast<std::size_t>(i)];
-    Cells[i] = (n == 3 || (n == 2 && a != 0)) ? static_cast<std::uint8_t>(a < 255 ? a + 1 : 255) : 0;
-  }
 }
 
-void BM_NextGeneration(benchmark::State& state, std::uint16_t w, std::uint16_t h, Fill fill) {
-  MakeWorld(w, h, fill);
+std::vector<Scene> Scenes() {
+  std::vector<Scene> scenes;
+  scenes.push_back(
+      Prepare("young_soup", "young soup 255 x 256, gens 0-1000", 255, 256, [] { Soup(12345); }));
+  scenes.push_back(Prepare(
+      "ash", "its ash, gens 10000-11000", 255, 256, [] { Soup(12345); }, 10000));
+  scenes.push_back(Prepare("gliders", "ten gliders 255 x 256", 255, 256, TenGliders));
+  scenes.push_back(Prepare("soup_80x60", "soup 80 x 60, gens 0-1000", 80, 60, [] { Soup(777); }));
+  scenes.push_back(Prepare("soup_1x4000", "soup 1 x 4000, gens 0-1000", 1, 4000, [] { Soup(99); }));
+  scenes.push_back(Prepare("pair_2x2", "2 x 2, one row alive", 2, 2, [] {
+    SetCell(1, 1);
+    SetCell(2, 1);
+  }));
+  return scenes;
+}
+
+void Restore(const Scene& scene) {
+  std::memcpy(Cells, scene.cells.data(), GridSize);
+  std::memcpy(Counts, scene.counts.data(), GridSize);
+  Generation = 0;
+}
+
+void RunScene(benchmark::State& state, const Scene& scene, void (*step)()) {
+  ResetWorldState();
+  AllocWorld(scene.w, scene.h);
   for (auto _ : state) {
-    NextGeneration();
-    benchmark::DoNotOptimize(Cells);
+    state.PauseTiming();
+    Restore(scene);
+    state.ResumeTiming();
+    for (int k = 0; k < kStepsPerIteration; ++k)
+      step();
+    benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * GridSize);
+  state.counters["us_per_gen"] =
+      benchmark::Counter(kStepsPerIteration * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+  ResetWorldState();
 }
 
-void BM_NaiveStep(benchmark::State& state, std::uint16_t w, std::uint16_t h, Fill fill) {
-  MakeWorld(w, h, fill);
-  std::vector<std::uint8_t> counts(GridSize);
-  for (auto _ : state) {
-    NaiveStep(counts);
-    benchmark::DoNotOptimize(Cells);
+// The usual console report, plus the medians per world for the table.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (!single && run.aggregate_name != "median") continue;
+      // Microseconds per iteration, then per generation.
+      const double us = run.GetAdjustedRealTime() / kStepsPerIteration;
+      const std::string name = run.run_name.function_name;
+      const std::size_t slash = name.rfind('/');
+      const std::string world = name.substr(0, slash);
+      medians[world][name.substr(slash + 1)] = us;
+      if (order.empty() || order.back() != world) order.push_back(world);
+    }
   }
-  state.SetItemsProcessed(state.iterations() * GridSize);
-}
 
-BENCHMARK_CAPTURE(BM_NextGeneration, soup_255x256, 255, 256, Fill::Soup);
-BENCHMARK_CAPTURE(BM_NaiveStep, soup_255x256, 255, 256, Fill::Soup);
-BENCHMARK_CAPTURE(BM_NextGeneration, gliders_255x256, 255, 256, Fill::Gliders);
-BENCHMARK_CAPTURE(BM_NaiveStep, gliders_255x256, 255, 256, Fill::Gliders);
-BENCHMARK_CAPTURE(BM_NextGeneration, soup_80x60, 80, 60, Fill::Soup);
-BENCHMARK_CAPTURE(BM_NaiveStep, soup_80x60, 80, 60, Fill::Soup);
+  void PrintTable(std::FILE* out, const std::vector<Scene>& scenes) const {
+    std::fprintf(out, "| World | Reference (us/gen) | Fast (us/gen) | Ratio |\n");
+    std::fprintf(out, "|---|---:|---:|---:|\n");
+    for (const std::string& world : order) {
+      const auto& times = medians.at(world);
+      const double reference = times.count("reference") != 0 ? times.at("reference") : 0;
+      const double fast = times.count("fast") != 0 ? times.at("fast") : 0;
+      std::string label = world;
+      for (const Scene& scene : scenes) {
+        if (scene.name == world) label = scene.label;
+      }
+      if (reference > 0 && fast > 0) {
+        std::fprintf(out, "| %s | %.3f | %.3f | %.1fx |\n", label.c_str(), reference, fast,
+                     reference / fast);
+      } else {  // one of the two was left out by --benchmark_filter
+        std::fprintf(out, "| %s | %.3f | %.3f | - |\n", label.c_str(), reference, fast);
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> medians;
+  std::vector<std::string> order;
+};
 
 }  // namespace
 }  // namespace quorvin
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bool table = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--table") == 0) {
+      table = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+  static const std::vector<quorvin::Scene> scenes = quorvin::Scenes();
+  for (const quorvin::Scene& scene : scenes) {
+    benchmark::RegisterBenchmark((scene.name + "/reference").c_str(), quorvin::RunScene, scene,
+                                 quorvin::ReferenceNextGeneration)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((scene.name + "/fast").c_str(), quorvin::RunScene, scene,
+                                 quorvin::NextGeneration)
+        ->Unit(benchmark::kMicrosecond);
+  }
+
+  quorvin::TableReporter reporter;
+  if (table) reporter.SetOutputStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  if (!table) std::printf("\n");
+  reporter.PrintTable(stdout, scenes);
+  return 0;
+}

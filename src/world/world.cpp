@@ -5,6 +5,8 @@
 #include <initializer_list>
 
 #include "platform/random.h"
+#include "world/generation.h"
+#include "world/generation_kernels.h"
 
 namespace quorvin {
 
@@ -43,7 +45,7 @@ bool AllocWorld(std::uint16_t w, std::uint16_t h) {
 
   // The blocks are requested in this order; a failure releases those obtained.
   std::uint8_t** const blocks[] = {&Cells, &Counts, &NextCounts, &Shown, &StepScratch};
-  const std::size_t sizes[] = {cells, cells, cells, cells, StepScratchBytes(w, cells)};
+  const std::size_t sizes[] = {cells, cells, cells, cells, StepScratchBytes(cells)};
   std::uint8_t* obtained[5] = {};
   for (int i = 0; i < 5; ++i) {
     obtained[i] = static_cast<std::uint8_t*>(block_source(sizes[i]));
@@ -144,6 +146,8 @@ void ResetWorldState() {
   Generation = 0;
   StepDelay = 0;
   block_source = StandardBlockSource;
+  ActiveStepKernels = BestStepKernels();
+  step::LastStepChanges = 0;
 }
 
 }  // namespace quorvin

@@ -32,13 +32,12 @@ extern std::uint8_t* Counts;
 // Where the generation step builds the counts of the next generation.
 extern std::uint8_t* NextCounts;
 // Working room of the generation step, obtained and released with the grids:
-// StepScratchBytes(WorldWidth, GridSize) bytes.
+// StepScratchBytes(GridSize) bytes.
 extern std::uint8_t* StepScratch;
 
-// Size of the step's working room: one 16-bit position for every cell, then
-// one row of sums with a border byte at each end and room for whole vectors.
-constexpr std::size_t StepScratchBytes(std::uint16_t w, std::uint32_t cells) {
-  return 2 * static_cast<std::size_t>(cells) + w + 64;
+// Size of the step's working room: one 16-bit position for every cell.
+constexpr std::size_t StepScratchBytes(std::uint32_t cells) {
+  return 2 * static_cast<std::size_t>(cells);
 }
 
 // Creates an empty world of w x h cells; false, with nothing changed, when the
@@ -74,7 +73,7 @@ void CopyGrid(const std::uint8_t* source, std::uint8_t* destination);
 using GridBlockSource = void* (*)(std::size_t bytes);
 void SetGridBlockSource(GridBlockSource source);
 
-// No world, StepDelay 0, the standard block source.
+// No world, StepDelay 0, the standard block source, the best step kernels.
 void ResetWorldState();
 
 }  // namespace quorvin

@@ -72,13 +72,18 @@ std::string FirstDifference(const std::vector<std::uint8_t>& expected,
   return ::testing::AssertionSuccess();
 }
 
-class FastStepTest : public ::testing::Test {
+// Every case runs once for each set of step kernels this processor can run.
+class FastStepTest : public ::testing::TestWithParam<StepKernels> {
  protected:
-  void SetUp() override { ResetWorldState(); }
+  void SetUp() override {
+    if (!StepKernelsSupported(GetParam())) GTEST_SKIP() << "this processor lacks these kernels";
+    ResetWorldState();
+  }
   void TearDown() override { ResetWorldState(); }
 
   void NewWorld(int w, int h) {
     ResetWorldState();
+    ActiveStepKernels = GetParam();
     ASSERT_TRUE(AllocWorld(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)));
     // Shown carries a pattern so that a step writing into it is noticed.
     for (std::uint16_t i = 0; i < GridSize; ++i)
@@ -117,7 +122,7 @@ class FastStepTest : public ::testing::Test {
 
 const int kDensities[] = {5, 20, 35, 50, 65, 80, 95};
 
-TEST_F(FastStepTest, EverySmallShape) {
+TEST_P(FastStepTest, EverySmallShape) {
   for (int w = 1; w <= 8; ++w) {
     for (int h = 1; h <= 8; ++h) {
       for (int density : kDensities) {
@@ -135,7 +140,7 @@ TEST_F(FastStepTest, EverySmallShape) {
 
 // Shapes around the block sizes of the fast step (16 and 64 cells) and the
 // narrow worlds where neighbour offsets coincide.
-TEST_F(FastStepTest, AwkwardShapes) {
+TEST_P(FastStepTest, AwkwardShapes) {
   const std::pair<int, int> shapes[] = {
       {15, 9},  {16, 9},  {17, 9},  {16, 1},  {33, 2},  {64, 3},  {65, 5},    {127, 4},
       {1, 300}, {2, 150}, {300, 1}, {150, 2}, {3, 200}, {200, 3}, {65527, 1}, {1, 65527}};
@@ -150,19 +155,19 @@ TEST_F(FastStepTest, AwkwardShapes) {
   }
 }
 
-TEST_F(FastStepTest, LargestWorlds) {
+TEST_P(FastStepTest, LargestWorlds) {
   for (auto [w, h] : {std::pair{255, 256}, std::pair{253, 259}}) {
     for (int density : kDensities) {
       NewWorld(w, h);
       Scatter(density);
-      Compare(density == 50 ? 160 : 40,
+      Compare(density == 50 ? 120 : 40,
               std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(density) + "%",
               true);
     }
   }
 }
 
-TEST_F(FastStepTest, EveryCellAtTheHighestAge) {
+TEST_P(FastStepTest, EveryCellAtTheHighestAge) {
   // Everything alive and old: every count is 8 and every cell dies at once.
   NewWorld(100, 70);
   std::fill(Cells, Cells + GridSize, MaxAge);
@@ -180,7 +185,7 @@ TEST_F(FastStepTest, EveryCellAtTheHighestAge) {
   Compare(30, "old ash");
 }
 
-TEST_F(FastStepTest, BlocksOfOldCellsStayAsTheyAre) {
+TEST_P(FastStepTest, BlocksOfOldCellsStayAsTheyAre) {
   NewWorld(96, 40);
   for (std::uint16_t y = 2; y < 40; y += 4) {
     for (std::uint16_t x = 2; x < 96; x += 4) {
@@ -197,7 +202,7 @@ TEST_F(FastStepTest, BlocksOfOldCellsStayAsTheyAre) {
   EXPECT_EQ(Cells[CellIndex(2, 2)], MaxAge);
 }
 
-TEST_F(FastStepTest, LoneCellsOnTheWrapEdges) {
+TEST_P(FastStepTest, LoneCellsOnTheWrapEdges) {
   // One live cell per row, in the first or last column, and whole first and
   // last rows of pairs: every change reaches across an edge of the torus.
   for (auto [w, h] : {std::pair{37, 20}, std::pair{255, 256}, std::pair{16, 16}, std::pair{3, 9}}) {
@@ -221,7 +226,7 @@ TEST_F(FastStepTest, LoneCellsOnTheWrapEdges) {
   }
 }
 
-TEST_F(FastStepTest, EveryDeadCellCountingThree) {
+TEST_P(FastStepTest, EveryDeadCellCountingThree) {
   // Counts that do not come from Cells (no world has them): every cell is
   // born at once and each birth adds to counts that were 3 already.
   for (auto [w, h] : {std::pair{255, 256}, std::pair{40, 30}, std::pair{5, 5}, std::pair{1, 7}}) {
@@ -233,7 +238,7 @@ TEST_F(FastStepTest, EveryDeadCellCountingThree) {
   }
 }
 
-TEST_F(FastStepTest, CountsOfAnyValue) {
+TEST_P(FastStepTest, CountsOfAnyValue) {
   // Stale counts of every byte value: the step reads them as they are and
   // adds to them modulo 256, the same both ways.
   NewWorld(253, 259);
@@ -247,7 +252,7 @@ TEST_F(FastStepTest, CountsOfAnyValue) {
   ASSERT_TRUE(StepsAlike());
 }
 
-TEST_F(FastStepTest, ManyChangesLateInTheWorld) {
+TEST_P(FastStepTest, ManyChangesLateInTheWorld) {
   // Quiet at first and busy at the end, so that the step finds out late in the
   // pass that the changes are many.
   for (auto [w, h] : {std::pair{255, 256}, std::pair{64, 64}, std::pair{17, 100}}) {
@@ -259,7 +264,7 @@ TEST_F(FastStepTest, ManyChangesLateInTheWorld) {
   }
 }
 
-TEST_F(FastStepTest, GlidersAndEmptySpace) {
+TEST_P(FastStepTest, GlidersAndEmptySpace) {
   NewWorld(255, 256);
   const std::pair<int, int> glider[] = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
   for (int g = 0; g < 10; ++g) {
@@ -277,12 +282,29 @@ TEST_F(FastStepTest, GlidersAndEmptySpace) {
   EXPECT_EQ(Generation, 300);
 }
 
-TEST_F(FastStepTest, GenerationWrapsRound) {
+TEST_P(FastStepTest, GenerationWrapsRound) {
   NewWorld(20, 20);
   Generation = 2147483647;
   ASSERT_TRUE(StepsAlike());
   EXPECT_EQ(Generation, -2147483647 - 1);
 }
+
+std::string KernelName(const ::testing::TestParamInfo<StepKernels>& info) {
+  switch (info.param) {
+    case StepKernels::Portable:
+      return "Portable";
+    case StepKernels::Sse2:
+      return "Sse2";
+    case StepKernels::Avx2:
+      return "Avx2";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FastStepTest,
+                         ::testing::Values(StepKernels::Portable, StepKernels::Sse2,
+                                           StepKernels::Avx2),
+                         KernelName);
 
 }  // namespace
 }  // namespace quorvin

@@ -1,11 +1,12 @@
 // The generation step against an independent model that recounts every cell.
+#include "world/generation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "world/generation.h"
 #include "world/world.h"
 
 namespace quorvin {
@@ -36,7 +37,8 @@ struct ModelWorld {
   std::vector<std::uint8_t> Counts() const {
     std::vector<std::uint8_t> counts;
     for (int y = 1; y <= h; ++y) {
-      for (int x = 1; x <= w; ++x) counts.push_back(Count(x, y));
+      for (int x = 1; x <= w; ++x)
+        counts.push_back(Count(x, y));
     }
     return counts;
   }
@@ -64,7 +66,8 @@ class GenerationTest : public ::testing::Test {
             const std::vector<std::pair<std::uint16_t, std::uint16_t>>& alive) {
     ResetWorldState();
     ASSERT_TRUE(AllocWorld(w, h));
-    for (auto [x, y] : alive) SetCell(x, y);
+    for (auto [x, y] : alive)
+      SetCell(x, y);
     RecountNeighbours();
   }
   static std::uint8_t Age(std::uint16_t x, std::uint16_t y) { return Cells[CellIndex(x, y)]; }
@@ -77,7 +80,8 @@ TEST_F(GenerationTest, MatchesTheModelOnRandomWorldsOfEverySmallSize) {
   std::mt19937 random(2026);
   std::vector<std::pair<int, int>> sizes;
   for (int w = 1; w <= 6; ++w) {
-    for (int h = 1; h <= 6; ++h) sizes.emplace_back(w, h);
+    for (int h = 1; h <= 6; ++h)
+      sizes.emplace_back(w, h);
   }
   sizes.insert(sizes.end(), {{17, 9}, {1, 40}, {40, 2}, {64, 64}});
   for (auto [w, h] : sizes) {
@@ -155,11 +159,13 @@ TEST_F(GenerationTest, BlinkerOscillatesAndItsCentreAges) {
 
 TEST_F(GenerationTest, BlockAgesUpTo255AndStays) {
   Load(4, 4, {{2, 2}, {3, 2}, {2, 3}, {3, 3}});
-  for (int step = 0; step < 253; ++step) NextGeneration();
+  for (int step = 0; step < 253; ++step)
+    NextGeneration();
   EXPECT_EQ(Age(2, 2), 254);
   NextGeneration();
   EXPECT_EQ(Age(2, 2), 255);
-  for (int step = 0; step < 10; ++step) NextGeneration();
+  for (int step = 0; step < 10; ++step)
+    NextGeneration();
   EXPECT_EQ(Age(3, 3), 255);
   EXPECT_EQ(Age(1, 1), 0);
 }
