@@ -7,7 +7,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" run
 cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=Release \
   -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$top/build/release" -j"$(nproc)" --target quorvin
+cmake --build "$top/build/release" -j"$(nproc)" --target quorvin quorvin-convert
 
 if [[ $# -eq 0 ]]; then
   set -- "$top/worlds/glider-gun.wld"
