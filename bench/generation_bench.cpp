@@ -89,9 +89,10 @@ void Restore(const Scene& scene) {
   Generation = 0;
 }
 
-void RunScene(benchmark::State& state, const Scene& scene, void (*step)()) {
+void RunScene(benchmark::State& state, const Scene& scene, void (*step)(), StepKernels kernels) {
   ResetWorldState();
   AllocWorld(scene.w, scene.h);
+  ActiveStepKernels = kernels;
   for (auto _ : state) {
     state.PauseTiming();
     Restore(scene);
@@ -125,27 +126,51 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // One row per world: the reference, the fast step and their ratio, and
+  // where the fast step used AVX2, the same with the SSE2 kernels.
   void PrintTable(std::FILE* out, const std::vector<Scene>& scenes) const {
-    std::fprintf(out, "| World | Reference (us/gen) | Fast (us/gen) | Ratio |\n");
-    std::fprintf(out, "|---|---:|---:|---:|\n");
+    bool sse2 = false;
+    for (const auto& [world, times] : medians)
+      sse2 = sse2 || times.count("sse2") != 0;
+    std::fprintf(out, "| World | Reference (us/gen) | Fast (us/gen) | Ratio |%s\n",
+                 sse2 ? " Fast, SSE2 kernels (us/gen) | Ratio |" : "");
+    std::fprintf(out, "|---|---:|---:|---:|%s\n", sse2 ? "---:|---:|" : "");
     for (const std::string& world : order) {
       const auto& times = medians.at(world);
-      const double reference = times.count("reference") != 0 ? times.at("reference") : 0;
-      const double fast = times.count("fast") != 0 ? times.at("fast") : 0;
       std::string label = world;
       for (const Scene& scene : scenes) {
         if (scene.name == world) label = scene.label;
       }
-      if (reference > 0 && fast > 0) {
-        std::fprintf(out, "| %s | %.3f | %.3f | %.1fx |\n", label.c_str(), reference, fast,
-                     reference / fast);
-      } else {  // one of the two was left out by --benchmark_filter
-        std::fprintf(out, "| %s | %.3f | %.3f | - |\n", label.c_str(), reference, fast);
+      std::fprintf(out, "| %s |", label.c_str());
+      const double reference = Time(times, "reference");
+      for (const char* fast : {"fast", "sse2"}) {
+        if (std::strcmp(fast, "sse2") == 0 && !sse2) break;
+        const double time = Time(times, fast);
+        if (std::strcmp(fast, "fast") == 0) std::fprintf(out, " %s |", Format(reference).c_str());
+        std::fprintf(out, " %s |", Format(time).c_str());
+        if (reference > 0 && time > 0) {
+          std::fprintf(out, " %.1fx |", reference / time);
+        } else {
+          std::fprintf(out, " - |");
+        }
       }
+      std::fprintf(out, "\n");
     }
   }
 
  private:
+  // The median of one step on one world, or 0 when it was not run.
+  static double Time(const std::map<std::string, double>& times, const char* step) {
+    const auto found = times.find(step);
+    return found != times.end() ? found->second : 0;
+  }
+  static std::string Format(double us) {
+    if (us <= 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", us);
+    return text;
+  }
+
   std::map<std::string, std::map<std::string, double>> medians;
   std::vector<std::string> order;
 };
@@ -169,12 +194,18 @@ int main(int argc, char** argv) {
 
   static const std::vector<quorvin::Scene> scenes = quorvin::Scenes();
   for (const quorvin::Scene& scene : scenes) {
+    const quorvin::StepKernels best = quorvin::BestStepKernels();
     benchmark::RegisterBenchmark((scene.name + "/reference").c_str(), quorvin::RunScene, scene,
-                                 quorvin::ReferenceNextGeneration)
+                                 quorvin::ReferenceNextGeneration, best)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((scene.name + "/fast").c_str(), quorvin::RunScene, scene,
-                                 quorvin::NextGeneration)
+                                 quorvin::NextGeneration, best)
         ->Unit(benchmark::kMicrosecond);
+    if (best == quorvin::StepKernels::Avx2) {
+      benchmark::RegisterBenchmark((scene.name + "/sse2").c_str(), quorvin::RunScene, scene,
+                                   quorvin::NextGeneration, quorvin::StepKernels::Sse2)
+          ->Unit(benchmark::kMicrosecond);
+    }
   }
 
   quorvin::TableReporter reporter;

@@ -82,6 +82,24 @@ void ApplyList(const std::uint16_t* list, std::uint32_t listed) {
   }
 }
 
+// The rule cell by cell with the changes listed: for worlds too small for
+// the kernels' blocks of 64 cells to pay.
+std::uint32_t ListChangesOneByOne(std::uint16_t* list) {
+  std::uint32_t listed = 0;
+  for (std::uint32_t i = 0; i < GridSize; ++i) {
+    const std::uint8_t age = Cells[i];
+    const std::uint8_t count = Counts[i];
+    if (count == 3 || (count == 2 && age != 0)) {
+      if (age < MaxAge) Cells[i] = static_cast<std::uint8_t>(age + 1);
+      if (age == 0) list[listed++] = static_cast<std::uint16_t>(i);
+    } else if (age != 0) {
+      Cells[i] = 0;
+      list[listed++] = static_cast<std::uint16_t>(i);
+    }
+  }
+  return listed;
+}
+
 }  // namespace
 
 bool StepKernelsSupported(StepKernels kernels) {
@@ -101,10 +119,16 @@ StepKernels BestStepKernels() {
 }
 
 void NextGeneration() {
+  if (GridSize < 64) {
+    auto* list = reinterpret_cast<std::uint16_t*>(StepScratch);
+    ApplyList(list, ListChangesOneByOne(list));
+    Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
+    return;
+  }
   const step::KernelSet& kernels = Kernels(ActiveStepKernels);
-  // Applying one listed change costs about as much as the grid pass spends on
-  // 28 cells.
-  const std::uint32_t many = GridSize / 28 + 8;
+  // Applying the changes from the list pays until there is about one change
+  // for every 64 cells (measured on young soups and their ash).
+  const std::uint32_t many = GridSize / 64 + 8;
   if (step::LastStepChanges > many) {
     step::LastStepChanges = kernels.rule_to_grid(NextCounts);
     kernels.apply_grid(NextCounts);
