@@ -23,11 +23,11 @@ using namespace std::chrono_literals;
 
 // While the program computes and draws, events are taken in at most this often.
 constexpr auto pump_interval = 1ms;
-// A page that does nothing but look for a key sleeps this long between looks
-// (less when an event comes).
-constexpr int idle_wait_ms = 10;
-// No single wait for events lasts longer, so a signal is acted on soon.
-constexpr int longest_wait_ms = 50;
+// While the program waits, it looks at the events this often. SDL's own
+// waiting is not used: it wakes itself through a second connection to the X
+// server, and a wake-up still on its way when the window is destroyed ends the
+// process with an X error. Sleeping between looks costs about 1 % of a core.
+constexpr auto nap = 2ms;
 // Used when the display does not tell its refresh rate.
 constexpr Clock::duration default_frame_interval = 16667us;
 
@@ -204,8 +204,8 @@ struct SdlBackend::Window {
   }
   // Takes in every pending event, then acts on a signal that came.
   void Pump();
-  // Waits up to `timeout_ms` for an event, then takes in all that are pending.
-  void WaitAndPump(int timeout_ms);
+  // Sleeps until `until`, or for one nap if that is sooner, then takes in the events.
+  void NapAndPump(Clock::time_point until);
   void Handle(const SDL_Event& event);
   void Deliver(const KeyResult& result, bool repeat);
   void ToggleFullScreen();
@@ -292,10 +292,10 @@ void SdlBackend::Window::Pump() {
   if (stop_requested != 0) BreakProgram();
 }
 
-void SdlBackend::Window::WaitAndPump(int timeout_ms) {
-  SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, std::min(timeout_ms, longest_wait_ms)) != 0) Handle(event);
+void SdlBackend::Window::NapAndPump(Clock::time_point until) {
+  std::this_thread::sleep_until(std::min(until, Clock::now() + nap));
   Pump();
+  if (needs_redraw) Show();
 }
 
 void SdlBackend::Window::Handle(const SDL_Event& event) {
@@ -406,9 +406,9 @@ void SdlBackend::Poll(bool drew_since_last_poll) {
   Window& w = *window_;
   if (!drew_since_last_poll) {
     // Nothing but polling: the program waits for a key, so show the screen
-    // and sleep until an event comes or a little time has passed.
+    // and let the processor rest for a moment.
     w.ShowIfChanged();
-    w.WaitAndPump(idle_wait_ms);
+    w.NapAndPump(Clock::time_point::max());
     return;
   }
   const Clock::time_point now = Clock::now();
@@ -422,10 +422,8 @@ void SdlBackend::WaitForKey() {
   Window& w = *window_;
   w.ShowIfChanged();
   w.Pump();
-  while (KeysWaiting() == 0) {
-    w.WaitAndPump(longest_wait_ms);
-    if (w.needs_redraw) w.Show();
-  }
+  while (KeysWaiting() == 0)
+    w.NapAndPump(Clock::time_point::max());
 }
 
 void SdlBackend::Delay(std::uint16_t ms) {
@@ -436,18 +434,8 @@ void SdlBackend::Delay(std::uint16_t ms) {
   }
   Window& w = *window_;
   w.ShowIfChanged();
-  for (;;) {
-    const Clock::duration left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) break;
-    const auto whole_ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-    if (whole_ms >= 1) {
-      w.WaitAndPump(static_cast<int>(whole_ms));
-      if (w.needs_redraw) w.Show();
-    } else {
-      std::this_thread::sleep_until(deadline);
-    }
-  }
-  w.Pump();
+  while (Clock::now() < deadline)
+    w.NapAndPump(deadline);
 }
 
 TimeOfDay SdlBackend::Now() {

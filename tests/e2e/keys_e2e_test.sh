@@ -33,14 +33,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody uses.
-display_number=97
-while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
-  display_number=$((display_number + 1))
-done
-export DISPLAY=":${display_number}"
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# Xvfb picks a display number nobody uses and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$(head -1 "$work/display")"
 for _ in $(seq 100); do
   xdotool getdisplaygeometry > /dev/null 2>&1 && break
   sleep 0.1
@@ -180,7 +180,12 @@ expect_keys "keypad, NumLock on (and Shift reverting it)" "55 56 51 48 46 0 71" 
   xdotool key Num_Lock KP_Home KP_Up KP_Next KP_Insert KP_Delete shift+KP_Home Num_Lock
 expect_keys "Esc Esc ends the probe" "27 27" xdotool key Escape Escape
 wait_probe
-[ "$rc" == 0 ] && pass "exit code 0 after Esc Esc" || fail "exit code $rc after Esc Esc"
+if [ "$rc" == 0 ]; then
+  pass "exit code 0 after Esc Esc"
+else
+  fail "exit code $rc after Esc Esc"
+  sed 's/^/  probe: /' "$work/err"
+fi
 
 # --- Ctrl-Break ---
 
@@ -194,6 +199,7 @@ check_break() {
     pass "$what: exit code 255, output '$got'"
   else
     fail "$what: exit code $rc, output '$got' (expected 255 and '$expected')"
+    sed 's/^/  probe: /' "$work/err"
   fi
 }
 
