@@ -6,7 +6,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <thread>
 
@@ -192,6 +191,8 @@ struct SdlBackend::Window {
   Clock::duration frame_interval = default_frame_interval;
   // The modifiers as of the latest key event; text input is judged by them.
   KeyModifiers modifiers;
+  // The SIGINT and SIGTERM handlers to put back on closing, once ours are set.
+  bool signals_caught = false;
   struct sigaction old_interrupt {};
   struct sigaction old_terminate {};
 
@@ -238,13 +239,15 @@ bool SdlBackend::Window::Create() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &old_interrupt);
   sigaction(SIGTERM, &action, &old_terminate);
+  signals_caught = true;
   return true;
 }
 
 void SdlBackend::Window::Destroy() {
-  if (window != nullptr) {
+  if (signals_caught) {
     sigaction(SIGINT, &old_interrupt, nullptr);
     sigaction(SIGTERM, &old_terminate, nullptr);
+    signals_caught = false;
   }
   if (texture != nullptr) SDL_DestroyTexture(texture);
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);
