@@ -101,9 +101,8 @@ void RunScene(benchmark::State& state, const Scene& scene, void (*step)(), StepK
       step();
     benchmark::ClobberMemory();
   }
-  state.counters["us_per_gen"] =
-      benchmark::Counter(kStepsPerIteration * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+  state.counters["generations"] =
+      benchmark::Counter(kStepsPerIteration, benchmark::Counter::kIsIterationInvariantRate);
   ResetWorldState();
 }
 
