@@ -20,6 +20,10 @@
 // on the way. Both ways follow the eight offsets with the wrap rule of the
 // torus, so a world one or two cells wide or high gets a cell's change once
 // per offset that reaches it, as the neighbour counts require.
+//
+// The whole-grid passes are vector kernels (generation_kernels.inc, built
+// portable, for SSE2 and for AVX2; the best the processor runs is used).
+// Worlds of fewer than 64 cells take the rule cell by cell into the list.
 #include "world/generation.h"
 
 #include <initializer_list>
