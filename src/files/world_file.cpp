@@ -85,17 +85,7 @@ void LoadWorld() {
 
   if (FitCells(w, h)) EndForSize("World size too big to display! Press any key to end.", 2);
 
-  switch (UpCase(style_byte)) {
-    case 'S':
-      CurrentStyle = DrawStyle::Status;
-      break;
-    case 'C':
-      CurrentStyle = DrawStyle::Cross;
-      break;
-    default:
-      CurrentStyle = DrawStyle::Block;
-      break;
-  }
+  CurrentStyle = StyleForLetter(style_byte);
 
   SkipLine();  // the title line, never compared
   CheckFileError();

@@ -126,17 +126,7 @@ void AskDrawStyle() {
   WriteLine("C : Crosses.");
   AskHere("> ");
   EditLine("B", answer);
-  switch (FirstLetter(answer)) {
-    case 'S':
-      CurrentStyle = DrawStyle::Status;
-      break;
-    case 'C':
-      CurrentStyle = DrawStyle::Cross;
-      break;
-    default:
-      CurrentStyle = DrawStyle::Block;
-      break;
-  }
+  CurrentStyle = StyleForLetter(FirstLetter(answer));
 }
 
 // For an existing file: asks on one row until the answer starts with Y or N.
