@@ -16,6 +16,11 @@
 
 namespace quorvin {
 
+// Texts of the program that the driver tests look for on the screen.
+inline constexpr const char* EditorHelp =
+    "Crsr:move; Space:edit cell; R:randomize; C:clear; Esc:exit; S:update file.";
+inline constexpr const char* ExitQuestion = "Write new world to file? (Y/N) > ";
+
 // Top pixel row of the status line on the 640 x 480 screen.
 inline constexpr int StatusTop = 471;
 

@@ -20,9 +20,6 @@ namespace {
 
 constexpr const char* WorldNamePrompt =
     "Give name of world to use; just 'enter' to make a new one, 'escape' to exit.";
-constexpr const char* EditorHelp =
-    "Crsr:move; Space:edit cell; R:randomize; C:clear; Esc:exit; S:update file.";
-constexpr const char* ExitQuestion = "Write new world to file? (Y/N) > ";
 
 // A blinker lying across row 10 and a block, in an 80 x 60 world.
 std::vector<std::string> BlinkerAcross() {

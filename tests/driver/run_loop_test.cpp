@@ -17,9 +17,6 @@ namespace {
 
 constexpr const char* HelpTitle =
     "Quorvin!  An implementation of Conways Game of Life, by Brenquist.";
-constexpr const char* EditorHelp =
-    "Crsr:move; Space:edit cell; R:randomize; C:clear; Esc:exit; S:update file.";
-constexpr const char* ExitQuestion = "Write new world to file? (Y/N) > ";
 
 // A 2 x 2 block, a still life, in an 80 x 60 world (cells of 7 pixels).
 std::vector<std::string> BlockWorld() {
