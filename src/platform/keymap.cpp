@@ -11,6 +11,7 @@ enum class CellKind : std::uint8_t {
   Extended,    // 0 followed by a scan code
   CtrlBreak,   // a Ctrl-Break
   FullScreen,  // the window's full-screen switch
+  Screenshot,  // the window's screenshot
 };
 
 struct Cell {
@@ -27,6 +28,7 @@ constexpr Cell Sc(std::uint8_t scan) {
 }
 constexpr Cell Brk{CellKind::CtrlBreak, 0};
 constexpr Cell Fs{CellKind::FullScreen, 0};
+constexpr Cell Shot{CellKind::Screenshot, 0};
 
 // A key's row, as a PC keyboard BIOS has it: plain, with Shift, Ctrl, Alt.
 struct Row {
@@ -154,7 +156,9 @@ constexpr Row table[] = {
     TextKey(Key::KeypadDivide, Sc(149), Sc(164)),
 
     {Key::Pause, N, N, Brk, N},
-    {Key::PrintScreen, N, N, N, N},  // kept free for a screen picture
+    // Print Screen, with any modifiers, is the window's screenshot; as with
+    // the PC's BIOS, which printed the screen, the key never reaches a program.
+    {Key::PrintScreen, Shot, Shot, Shot, Shot},
 };
 
 const Row* FindRow(Key key) {
@@ -190,6 +194,9 @@ KeyResult FromCell(Cell cell) {
       break;
     case CellKind::FullScreen:
       result.action = KeyAction::ToggleFullScreen;
+      break;
+    case CellKind::Screenshot:
+      result.action = KeyAction::Screenshot;
       break;
   }
   return result;

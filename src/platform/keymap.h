@@ -57,6 +57,7 @@ enum class KeyAction : std::uint8_t {
   Bytes,             // push `bytes` as one key press
   CtrlBreak,         // push a Ctrl-Break
   ToggleFullScreen,  // the window switches between full screen and windowed
+  Screenshot,        // the window writes the screen to a PNG file
 };
 
 struct KeyResult {

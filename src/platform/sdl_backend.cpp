@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
+#include "platform/palette.h"
+#include "platform/screenshot.h"
 
 namespace quorvin {
 
@@ -30,11 +33,16 @@ constexpr auto nap = 2ms;
 // Used when the display does not tell its refresh rate.
 constexpr Clock::duration default_frame_interval = 16667us;
 
-// The 16 standard colours as 0xAARRGGBB.
-constexpr std::uint32_t palette[16] = {
-    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
-    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
-};
+// The 16 standard colours as 0xAARRGGBB, the texture's pixel format.
+constexpr std::array<std::uint32_t, 16> palette = [] {
+  std::array<std::uint32_t, 16> argb{};
+  for (std::size_t i = 0; i < argb.size(); ++i) {
+    const Rgb colour = VgaPalette[i];
+    argb[i] = 0xFF000000u | static_cast<std::uint32_t>(colour.red) << 16 |
+              static_cast<std::uint32_t>(colour.green) << 8 | colour.blue;
+  }
+  return argb;
+}();
 
 // Set by SIGINT and SIGTERM; the next look at the events ends the program.
 volatile std::sig_atomic_t stop_requested = 0;
@@ -355,6 +363,10 @@ void SdlBackend::Window::Deliver(const KeyResult& result, bool repeat) {
       break;
     case KeyAction::ToggleFullScreen:
       if (!repeat) ToggleFullScreen();
+      break;
+    case KeyAction::Screenshot:
+      // The picture is the screen buffer itself, shown yet or not.
+      if (!repeat) TakeScreenshot();
       break;
   }
 }

@@ -1,6 +1,7 @@
 // The program's backend: an SDL2 window that shows the screen buffer in the
 // 16 standard colours, scaled by whole numbers, and feeds the key stream
-// through the keyboard table (keymap.h). Closing the window, SIGINT and
+// through the keyboard table (keymap.h). Print Screen writes a screenshot
+// into the current directory (screenshot.h). Closing the window, SIGINT and
 // SIGTERM end the program as Ctrl-Break does.
 #pragma once
 

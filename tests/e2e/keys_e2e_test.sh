@@ -32,6 +32,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The probe runs here, so its screenshots land in $work.
+probe=$(realpath "$probe")
+closer=$(realpath "$closer")
+cd "$work" || exit 1
 
 # Xvfb picks a display number nobody uses and writes it to fd 3.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
@@ -172,6 +176,39 @@ expect_keys "Ctrl arrows, Home, End" "0 115 0 116 0 141 0 145 0 119 0 117" \
 expect_keys "Shift+Tab, Shift+arrow" "0 15 0 72" xdotool key shift+Tab shift+Up
 expect_keys "modifier keys, Print Screen, F11 and Alt+Enter give nothing" "120" \
   xdotool key Shift_L Control_L Alt_L Print F11 F11 alt+Return alt+Return x
+
+# Print Screen wrote the screen, exact pixels in the 16 colours, into the
+# current directory, and nothing on the console.
+shots=("$work"/quorvin-*.png)
+if [ "${#shots[@]}" -ne 1 ] || [ ! -f "${shots[0]}" ]; then
+  fail "Print Screen: expected one quorvin-*.png in the probe's directory, found: ${shots[*]}"
+else
+  shot=${shots[0]}
+  name=$(basename "$shot")
+  shot_ok=1
+  [[ $name =~ ^quorvin-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.png$ ]] ||
+    { fail "Print Screen: file name $name"; shot_ok=0; }
+  # The header: 640 x 480, 4 bits a pixel, colour type 3 (palette).
+  header=$(od -An -tx1 -j16 -N10 "$shot" | tr -d ' \n')
+  [ "$header" == "00000280000001e00403" ] ||
+    { fail "Print Screen: PNG header $header, expected 640 x 480 at 4-bit palette"; shot_ok=0; }
+  # file_pixel <x> <y>: "r,g,b" of the screenshot file at (x, y).
+  file_pixel() {
+    convert "$shot" -format \
+      "%[fx:int(255*p{$1,$2}.r+0.5)],%[fx:int(255*p{$1,$2}.g+0.5)],%[fx:int(255*p{$1,$2}.b+0.5)]" info:
+  }
+  for colour in $(seq 0 15); do
+    for x in $((colour * 40)) $((colour * 40 + 39)); do
+      got=$(file_pixel "$x" 100)
+      [ "$got" == "${palette[$colour]}" ] ||
+        { fail "Print Screen: bar $colour at ($x, 100): expected ${palette[$colour]}, got $got"; shot_ok=0; }
+    done
+  done
+  [ "$(file_pixel 320 239)" == "255,255,85" ] || { fail "Print Screen: yellow line"; shot_ok=0; }
+  [ "$(file_pixel 320 238)" == "0,0,0" ] || { fail "Print Screen: black above the line"; shot_ok=0; }
+  [ -s "$work/err" ] && { fail "Print Screen: the console got: $(cat "$work/err")"; shot_ok=0; }
+  [ $shot_ok -eq 1 ] && pass "Print Screen wrote $name: 640 x 480, 4-bit palette, the exact colours"
+fi
 expect_keys "keypad, NumLock off" "0 71 0 72 0 81 0 82 0 83 13 43 45" \
   xdotool key KP_Home KP_Up KP_Next KP_Insert KP_Delete KP_Enter KP_Add KP_Subtract
 # xdotool would press NumLock around each KP_7 itself; the NumLock-off key

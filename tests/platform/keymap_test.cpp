@@ -45,6 +45,9 @@ Case Break(std::string name, KeyEvent event) {
 Case FullScreen(std::string name, KeyEvent event) {
   return {std::move(name), event, KeyAction::ToggleFullScreen, {}};
 }
+Case Screenshot(std::string name, KeyEvent event) {
+  return {std::move(name), event, KeyAction::Screenshot, {}};
+}
 
 void ExpectCase(const Case& c) {
   SCOPED_TRACE(c.name);
@@ -257,8 +260,10 @@ TEST(KeyTable, CommandsAndReservedKeys) {
       FullScreen("alt F11", Down(Key::F11, alt)),
       FullScreen("alt enter", Down(Key::Enter, alt)),
       FullScreen("alt keypad enter", Down(Key::KeypadEnter, alt)),
-      Nothing("print screen", Down(Key::PrintScreen)),
-      Nothing("alt print screen", Down(Key::PrintScreen, alt)),
+      Screenshot("print screen", Down(Key::PrintScreen)),
+      Screenshot("shift print screen", Down(Key::PrintScreen, shift)),
+      Screenshot("ctrl print screen", Down(Key::PrintScreen, ctrl)),
+      Screenshot("alt print screen", Down(Key::PrintScreen, alt)),
       Nothing("a modifier key or other key", Down(Key::Other, shift)),
   };
   for (const Case& c : cases)

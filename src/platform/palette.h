@@ -1,0 +1,35 @@
+// The 16 standard VGA colours, in the order of their palette numbers
+// (graphics.h). The window shows them and screenshots record them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace quorvin {
+
+struct Rgb {
+  std::uint8_t red;
+  std::uint8_t green;
+  std::uint8_t blue;
+};
+
+inline constexpr std::array<Rgb, 16> VgaPalette = {{
+    {0x00, 0x00, 0x00},  // Black
+    {0x00, 0x00, 0xAA},  // Blue
+    {0x00, 0xAA, 0x00},  // Green
+    {0x00, 0xAA, 0xAA},  // Cyan
+    {0xAA, 0x00, 0x00},  // Red
+    {0xAA, 0x00, 0xAA},  // Magenta
+    {0xAA, 0x55, 0x00},  // Brown
+    {0xAA, 0xAA, 0xAA},  // LightGray
+    {0x55, 0x55, 0x55},  // DarkGray
+    {0x55, 0x55, 0xFF},  // LightBlue
+    {0x55, 0xFF, 0x55},  // LightGreen
+    {0x55, 0xFF, 0xFF},  // LightCyan
+    {0xFF, 0x55, 0x55},  // LightRed
+    {0xFF, 0x55, 0xFF},  // LightMagenta
+    {0xFF, 0xFF, 0x55},  // Yellow
+    {0xFF, 0xFF, 0xFF},  // White
+}};
+
+}  // namespace quorvin
