@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the given purpose needs, when missing.
 #   install-deps.sh run    what building and running the program takes
-#   install-deps.sh test   that, plus the test, benchmark and window-test tools
+#   install-deps.sh test   that, plus the test, benchmark, window-test and install-test tools
 # Uses apt-get as root, else through sudo; when neither can be used it prints
 # the exact command to run and stops.
 set -euo pipefail
@@ -9,7 +9,8 @@ set -euo pipefail
 purpose=${1:-run}
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 if [[ $purpose == test ]]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev clang xvfb xdotool imagemagick x11-utils)
+  packages+=(googletest libgtest-dev libbenchmark-dev clang xvfb xdotool imagemagick x11-utils
+    man-db desktop-file-utils libxml2-utils)
 fi
 
 missing=()

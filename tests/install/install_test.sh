@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# `cmake --install` end to end: into a prefix of its own and, as a packager
+# does, into a DESTDIR staging tree. Every file must land where desktop
+# programs keep it and nothing else may; the man pages must render, the
+# desktop entry and the icon must be valid, and the installed programs must run.
+#
+#   install_test.sh <build dir> <source dir> <with quorvin: 0 or 1>
+set -u
+
+build=${1:?usage: install_test.sh <build dir> <source dir> <with quorvin: 0 or 1>}
+source=${2:?usage: install_test.sh <build dir> <source dir> <with quorvin: 0 or 1>}
+with_quorvin=${3:?usage: install_test.sh <build dir> <source dir> <with quorvin: 0 or 1>}
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "ok:   $*"; }
+
+for tool in desktop-file-validate xmllint; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "FAIL: $tool is missing; install it with: apt-get install desktop-file-utils libxml2-utils"
+    exit 1
+  fi
+done
+if ! command -v man > /dev/null && ! command -v groff > /dev/null; then
+  echo "FAIL: neither man nor groff is there; install it with: apt-get install man-db"
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The files an installation holds, relative to its prefix.
+expected=(bin/quorvin-convert share/man/man1/quorvin-convert.1)
+if [ "$with_quorvin" == 1 ]; then
+  expected+=(bin/quorvin share/man/man1/quorvin.1 share/applications/quorvin.desktop
+    share/icons/hicolor/scalable/apps/quorvin.svg)
+fi
+for world in "$source"/worlds/*.wld; do
+  expected+=("share/quorvin/worlds/$(basename "$world")")
+done
+# Where each installed data file comes from.
+declare -A origin=(
+  [share/man/man1/quorvin-convert.1]=docs/man/quorvin-convert.1
+  [share/man/man1/quorvin.1]=docs/man/quorvin.1
+  [share/applications/quorvin.desktop]=data/quorvin.desktop
+  [share/icons/hicolor/scalable/apps/quorvin.svg]=data/quorvin.svg
+)
+
+# check_tree <what> <root>: exactly the expected files, the programs
+# executable, the data files byte for byte as in the source tree.
+check_tree() {
+  local what=$1 root=$2
+  local want got
+  want=$(printf '%s\n' "${expected[@]}" | sort)
+  got=$(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
+  if [ "$got" == "$want" ]; then
+    pass "$what: exactly the ${#expected[@]} expected files"
+  else
+    fail "$what: the installed files differ from the expected ones:"
+    diff <(echo "$want") <(echo "$got") | sed 's/^/  /'
+  fi
+  local file copies_ok=1
+  for file in "${expected[@]}"; do
+    [ -e "$root/$file" ] || continue
+    case $file in
+      bin/*)
+        [ -x "$root/$file" ] || { fail "$what: $file is not executable"; copies_ok=0; }
+        ;;
+      share/quorvin/worlds/*)
+        cmp -s "$root/$file" "$source/worlds/$(basename "$file")" ||
+          { fail "$what: $file differs from the source tree"; copies_ok=0; }
+        ;;
+      *)
+        cmp -s "$root/$file" "$source/${origin[$file]}" ||
+          { fail "$what: $file differs from ${origin[$file]}"; copies_ok=0; }
+        ;;
+    esac
+  done
+  [ $copies_ok -eq 1 ] && pass "$what: programs executable, data files as in the source tree"
+}
+
+# --- Into a prefix ---
+
+prefix=$work/prefix
+if cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1; then
+  pass "cmake --install --prefix"
+else
+  fail "cmake --install --prefix failed:"
+  sed 's/^/  /' "$work/install.log"
+fi
+check_tree "prefix" "$prefix"
+
+# The man pages: found by man under the prefix, and rendered without a warning.
+for page in quorvin quorvin-convert; do
+  file=$prefix/share/man/man1/$page.1
+  [ -f "$file" ] || continue
+  if command -v man > /dev/null; then
+    found=$(man -M "$prefix/share/man" -w "$page" 2> /dev/null)
+    [ "$found" == "$file" ] || fail "man $page under the prefix finds '$found', not $file"
+    MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l "$file" > "$work/page.txt" 2> "$work/page.err"
+  else
+    groff -man -Tutf8 -ww "$file" > "$work/page.txt" 2> "$work/page.err"
+  fi
+  upper=${page^^}
+  if [ -s "$work/page.err" ]; then
+    fail "$page(1) renders with warnings:"
+    sed 's/^/  /' "$work/page.err"
+  elif ! grep -q "^$upper(1)" "$work/page.txt" || ! grep -q "^NAME" "$work/page.txt" ||
+    ! grep -q "^SEE ALSO" "$work/page.txt"; then
+    fail "$page(1) does not render as a man page:"
+    head -5 "$work/page.txt" | sed 's/^/  /'
+  else
+    pass "$page(1) renders without warnings ($(wc -l < "$work/page.txt") lines)"
+  fi
+done
+
+if [ "$with_quorvin" == 1 ]; then
+  desktop=$prefix/share/applications/quorvin.desktop
+  if out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then
+    pass "desktop entry is valid"
+  else
+    fail "desktop-file-validate: $out"
+  fi
+  for line in Type=Application Exec=quorvin Terminal=false "Categories=Game;Simulation;" \
+    Icon=quorvin; do
+    grep -qxF "$line" "$desktop" || fail "desktop entry lacks the line $line"
+  done
+  if out=$(xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/quorvin.svg" 2>&1); then
+    pass "icon is well-formed SVG"
+  else
+    fail "icon: $out"
+  fi
+  # Without a display the installed program starts, finds no graphics and
+  # says so, as it should.
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 \
+    "$prefix/bin/quorvin" 2> /dev/null)
+  rc=$?
+  if [ "$rc" == 1 ] && [ "$out" == "BGI Error: Graphics not initialized (use InitGraph)" ]; then
+    pass "installed quorvin runs: no display gives exit status 1 and the BGI line"
+  else
+    fail "installed quorvin without a display: exit status $rc, output '$out'"
+  fi
+fi
+
+convert=$prefix/bin/quorvin-convert
+out=$("$convert" --help 2>&1)
+rc=$?
+if [ "$rc" == 0 ] && [ "$(head -1 <<< "$out")" == "Usage: quorvin-convert [OPTION]... INPUT" ]; then
+  pass "installed quorvin-convert --help"
+else
+  fail "installed quorvin-convert --help: exit status $rc, output: $(head -3 <<< "$out")"
+fi
+# An installed example world turns into RLE of its size.
+out=$("$convert" "$prefix/share/quorvin/worlds/glider-gun.wld" 2>&1)
+rc=$?
+if [ "$rc" == 0 ] && grep -q '^x = 80, y = 60, rule = B3/S23:T80,60$' <<< "$out"; then
+  pass "installed quorvin-convert reads an installed example world"
+else
+  fail "quorvin-convert glider-gun.wld: exit status $rc, output: $(head -3 <<< "$out")"
+fi
+
+# --- Staged for a package: DESTDIR with the prefix /usr ---
+
+stage=$work/stage
+if DESTDIR=$stage cmake --install "$build" --prefix /usr > "$work/stage.log" 2>&1; then
+  pass "DESTDIR=... cmake --install --prefix /usr"
+else
+  fail "DESTDIR install failed:"
+  sed 's/^/  /' "$work/stage.log"
+fi
+outside=$(cd "$stage" && find . -mindepth 1 -maxdepth 1 ! -name usr)
+[ -z "$outside" ] || fail "DESTDIR install wrote outside usr/: $outside"
+check_tree "DESTDIR" "$stage/usr"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
