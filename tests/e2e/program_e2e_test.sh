@@ -1,0 +1,675 @@
+#!/usr/bin/env bash
+# The whole program in a real window: quorvin runs under Xvfb, xdotool types at
+# it, and the exit codes, the world files it writes and the pixels of
+# screenshots are checked. The text on the screen is read back from the
+# screenshots with the program's own font table, so every check of a text is
+# exact, blanks included.
+#
+#   program_e2e_test.sh <quorvin> <close_window>
+#
+# QUORVIN_E2E_SHOTS=<dir> keeps screenshots for review in that directory
+# (the help page, the status line, the styles, the dialog, the editor, the
+# glider gun running).
+set -u
+
+quorvin=${1:?usage: program_e2e_test.sh <quorvin> <close_window>}
+closer=${2:?usage: program_e2e_test.sh <quorvin> <close_window>}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+font_source="$here/../../src/platform/font.cpp"
+worlds="$here/../../worlds"
+shots=${QUORVIN_E2E_SHOTS:-}
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "ok:   $*"; }
+
+for tool in Xvfb xdotool import convert; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "FAIL: $tool is missing; install it with: apt-get install xvfb xdotool imagemagick"
+    exit 1
+  fi
+done
+for file in "$quorvin" "$closer"; do
+  [ -x "$file" ] || { echo "FAIL: $file is not an executable"; exit 1; }
+done
+# The program runs in a directory of its own for each run.
+quorvin=$(readlink -f "$quorvin")
+closer=$(readlink -f "$closer")
+[ -r "$font_source" ] || { echo "FAIL: the font table $font_source is missing"; exit 1; }
+if [ -n "$shots" ]; then
+  mkdir -p "$shots" || { echo "FAIL: cannot make $shots"; exit 1; }
+  shots=$(cd "$shots" && pwd)
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A 1024 x 768 desktop holds the window at scale 1, so a screenshot of it is
+# the program's 640 x 480 screen pixel for pixel. Xvfb picks a display number
+# nobody uses and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$(head -1 "$work/display")"
+for _ in $(seq 100); do
+  xdotool getdisplaygeometry > /dev/null 2>&1 && break
+  sleep 0.1
+done
+if ! xdotool getdisplaygeometry > /dev/null 2>&1; then
+  echo "FAIL: Xvfb did not start on $DISPLAY"
+  cat "$work/xvfb.log"
+  exit 1
+fi
+echo "Xvfb on $DISPLAY (1024 x 768)"
+
+# --- Screenshots and reading them ---
+
+# The window's place on the desktop and its scale, set by start_program.
+win_x=0
+win_y=0
+win_w=640
+win_h=480
+screen="$work/screen.png"
+
+# Takes a screenshot of the desktop and cuts the window's picture out of it,
+# brought to the program's 640 x 480 pixels, into $screen.
+grab() {
+  import -window root "$work/root.png" 2> /dev/null &&
+    convert "$work/root.png" -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage \
+      -sample '640x480!' "$screen"
+}
+
+# keep <name>: keeps the latest screenshot for review as <name>.png.
+keep() {
+  [ -n "$shots" ] && cp "$screen" "$shots/$1.png"
+  return 0
+}
+
+# read_text <y> [rows]: the text of `rows` text rows (default 1) of the screen
+# whose top is at pixel row y, one line per row, trailing blanks dropped. Each
+# 8 x 8 character cell is matched against the glyphs of the program's font;
+# a cell that matches none reads as "?".
+read_text() {
+  local y=$1 rows=${2:-1}
+  convert "$screen" -crop "640x$((rows * 8))+0+$y" +repage -depth 8 txt:- |
+    awk -v rows="$rows" '
+      FNR == NR {
+        if (match($0, /"[#.][#.][#.][#.][#.][#.][#.][#.]"/)) picture[count++] = substr($0, RSTART + 1, 8)
+        next
+      }
+      /^#/ { next }
+      {
+        split($1, at, /[,:]/)
+        x = at[1] + 0; y = at[2] + 0
+        key = int(y / 8) SUBSEP int(x / 8) SUBSEP (y % 8)
+        cell[key] = cell[key] ($3 == "#000000" ? "." : "#")
+      }
+      END {
+        # The first picture is the placeholder glyph, then bytes 32..126.
+        for (g = 0; g < 95; ++g) {
+          bits = ""
+          for (r = 0; r < 8; ++r) bits = bits picture[8 + 8 * g + r]
+          glyph[bits] = sprintf("%c", 32 + g)
+        }
+        for (row = 0; row < rows; ++row) {
+          line = ""
+          for (column = 0; column < 80; ++column) {
+            bits = ""
+            for (r = 0; r < 8; ++r) bits = bits cell[row, column, r]
+            line = line ((bits in glyph) ? glyph[bits] : "?")
+          }
+          sub(/ +$/, "", line)
+          print line
+        }
+      }' "$font_source" -
+}
+
+# colours <x> <y> <width> <height>: the distinct colours of a part of the
+# screen, as hex triples in ascending order.
+colours() {
+  convert "$screen" -crop "${3}x${4}+${1}+${2}" +repage -unique-colors -depth 8 txt:- |
+    grep -o '#[0-9A-F]\{6\}' | sort -u | tr '\n' ' ' | sed 's/ $//'
+}
+
+# pixels <x,y>...: the colours of single screen pixels, as hex triples.
+pixels() {
+  local format=""
+  for point in "$@"; do format="$format #%[hex:p{$point}]"; done
+  convert "$screen" -format "${format# }" info:
+}
+
+# The palette colours the checks name.
+black='#000000'
+blue='#0000AA'
+light_green='#55FF55'
+light_cyan='#55FFFF'
+yellow='#FFFF55'
+
+# Each row of text at pixel row 471 (the status line) or at 8 x n.
+status_y=471
+
+# wait_for <seconds> <command...>: takes screenshots until the command
+# succeeds on one; fails after the given time.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  while :; do
+    grab && "$@" && return 0
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.05
+  done
+}
+
+# text_is <y> <text>: the text row at y reads exactly <text>.
+text_is() { [ "$(read_text "$1")" == "$2" ]; }
+# text_like <y> <regex>: the text row at y matches the extended regex.
+text_like() { [[ "$(read_text "$1")" =~ $2 ]]; }
+
+# expect_text <what> <y> <text>: waits (up to 10 s) for the row to read <text>.
+expect_text() {
+  local what=$1 y=$2 text=$3
+  if wait_for 10 text_is "$y" "$text"; then
+    pass "$what: '$text'"
+    return 0
+  fi
+  fail "$what: expected '$text' at y = $y, read '$(read_text "$y")'"
+  return 1
+}
+
+# The status line's text as the program draws it, with the generation slot
+# (columns 12..23) left out: a regex for text_like.
+status_regex() {
+  local delay=$1 name=$2
+  local figure
+  figure=$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))
+  name=${name//./\\.}
+  echo "^Generation: ([0-9]+) +Step delay: ${figure//./\\.} sec       File: '${name}'\$"
+}
+
+# The generation number the status line shows, with "Step delay:" in column
+# 24; fails when the line shows none.
+shown_generation() {
+  local line
+  line=$(read_text "$status_y")
+  [[ "$line" =~ ^Generation:\ ([0-9]+)\ +Step\ delay: ]] && [ "${line:24:11}" == "Step delay:" ] &&
+    echo "${BASH_REMATCH[1]}"
+}
+# generation_at_least <n>: the status line shows a generation of n or more.
+generation_at_least() {
+  local generation
+  generation=$(shown_generation) && [ "$generation" -ge "$1" ]
+}
+
+# --- Running the program ---
+
+window=
+rc=
+# start_program <directory> <arguments...>: starts quorvin in <directory>,
+# waits for its window, gives it the keyboard focus and waits for the help
+# page. Its output goes to out and err in that directory.
+start_program() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec env SDL_VIDEODRIVER=x11 "$quorvin" "$@" > out 2> err) &
+  program_pid=$!
+  window=$(timeout 10 xdotool search --sync --pid "$program_pid" --name '^Quorvin$' | head -1)
+  if [ -z "$window" ]; then
+    fail "the program's window did not appear"
+    cat "$dir/err"
+    return 1
+  fi
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+  xdotool windowfocus --sync "$window"
+  wait_for 10 text_is 0 "Quorvin!  An implementation of Conways Game of Life, by Brenquist." ||
+    { fail "the help page did not appear"; return 1; }
+  sleep 0.1  # the program takes the focus in with its next look at the events
+}
+
+# wait_exit [seconds]: waits (default 10 s) for the program to end; sets $rc.
+wait_exit() {
+  local seconds=${1:-10}
+  rc=
+  local deadline=$((SECONDS + seconds))
+  while kill -0 "$program_pid" 2> /dev/null; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      fail "the program did not end within $seconds s"
+      kill "$program_pid"
+      break
+    fi
+    sleep 0.02
+  done
+  wait "$program_pid"
+  rc=$?
+  program_pid=
+}
+
+# cell_centre <x> <y> <cell size>: the screen pixel in the middle of cell (x, y).
+cell_centre() { echo "$((($1 - 1) * $3 + $3 / 2)),$((($2 - 1) * $3 + $3 / 2))"; }
+
+# world_file <file> <W> <H> <generation> <delay> <style> <rows...>: writes a
+# world file as the program writes it, every line ending in CR LF.
+world_file() {
+  local file=$1 w=$2 h=$3 generation=$4 delay=$5 style=$6
+  shift 6
+  {
+    printf '%s\t: World size X\r\n%s\t: World size Y\r\n' "$w" "$h"
+    printf '%s\t: Generation\r\n%s\t: Step delay\r\n%s\t: Drawing mode\r\n' \
+      "$generation" "$delay" "$style"
+    printf 'The world itself:\r\n'
+    local y
+    for ((y = 0; y < h; ++y)); do
+      local row=${1-}
+      [ $# -gt 0 ] && shift
+      printf "%-${w}s\r\n" "$row"
+    done
+  } > "$file"
+}
+
+# Shows where two files first differ.
+show_difference() {
+  cmp "$1" "$2" | sed 's/^/  /'
+  echo "  expected:"
+  od -c "$1" | head -20 | sed 's/^/    /'
+  echo "  written:"
+  od -c "$2" | head -20 | sed 's/^/    /'
+}
+
+help_title="Quorvin!  An implementation of Conways Game of Life, by Brenquist."
+
+# ======================================================================
+echo "== a world from the command line: run, styles, delay, editor, exit and write"
+# A 20 x 15 world has cells of 31 pixels: a block (a still life) at
+# (3..4, 3..4) and a horizontal blinker at (10..12, 8), at 4 ms a step.
+run1="$work/run1"
+mkdir "$run1"
+world_file "$run1/small.wld" 20 15 0 4 Block "" "" "  **" "  **" "" "" "" "         ***"
+size=31
+start_program "$run1" small.wld extra-words are-ignored || exit 1
+
+grab
+keep help-page
+help_ok=1
+[ "$(read_text 0)" == "$help_title" ] || help_ok=0
+[ "$(read_text 24)" == "During the 'game', these keys have the following functions:" ] || help_ok=0
+[ "$(read_text 64)" == "+, -  : Change the delay per cycle (from 0 to 32768 milliseconds)" ] || help_ok=0
+[ "$(read_text 328)" == "Press any key to go to game..." ] || help_ok=0
+[ "$(colours 0 0 640 8)" == "$black $yellow" ] || help_ok=0
+[ "$(colours 0 24 640 304)" == "$black $light_cyan" ] || help_ok=0
+[ "$(colours 0 328 640 8)" == "$black $yellow" ] || help_ok=0
+[ "$(colours 0 336 640 144)" == "$black" ] || help_ok=0
+if [ $help_ok -eq 1 ]; then
+  pass "help page: title and last row in yellow, the rows between in light cyan"
+else
+  fail "help page: rows 0, 3, 8, 41 read '$(read_text 0)' '$(read_text 24)' '$(read_text 64)'" \
+    "'$(read_text 328)'; colours $(colours 0 0 640 8) / $(colours 0 24 640 304) /" \
+    "$(colours 0 328 640 8)"
+fi
+
+xdotool key space
+status=$(status_regex 4 small.wld)
+if wait_for 10 text_like "$status_y" "$status"; then
+  pass "the world runs: '$(read_text "$status_y")'"
+else
+  fail "status line: read '$(read_text "$status_y")'"
+fi
+[ "$(read_text "$status_y" | cut -c25-36)" == "Step delay: " ] ||
+  fail "'Step delay: ' is not in columns 24..35: '$(read_text "$status_y")'"
+
+# After 255 passes a cell that stayed alive is no longer drawn: it keeps the
+# colour of display age 255, light green; the blinker's ends come alive in
+# every pass and are blue.
+if wait_for 15 generation_at_least 300; then
+  keep block-style
+  read -r block_a block_b block_c block_d centre left right up down <<< "$(pixels \
+    "$(cell_centre 3 3 $size)" "$(cell_centre 4 3 $size)" "$(cell_centre 3 4 $size)" \
+    "$(cell_centre 4 4 $size)" "$(cell_centre 11 8 $size)" "$(cell_centre 10 8 $size)" \
+    "$(cell_centre 12 8 $size)" "$(cell_centre 11 7 $size)" "$(cell_centre 11 9 $size)")"
+  cells_ok=1
+  for c in "$block_a" "$block_b" "$block_c" "$block_d" "$centre"; do
+    [ "$c" == "$light_green" ] || cells_ok=0
+  done
+  if ! { [ "$left $right $up $down" == "$blue $blue $black $black" ] ||
+    [ "$left $right $up $down" == "$black $black $blue $blue" ]; }; then
+    cells_ok=0
+  fi
+  if [ $cells_ok -eq 1 ]; then
+    pass "cells after 300 generations: the block and the blinker's middle light green, its ends blue"
+  else
+    fail "cell colours: block $block_a $block_b $block_c $block_d, blinker middle $centre," \
+      "ends left/right $left $right, up/down $up $down"
+  fi
+  got=$(colours 0 0 640 471)
+  [ "$got" == "$black $blue $light_green" ] ||
+    fail "world area colours: '$got', expected black, blue and light green"
+  got=$(colours 0 471 640 9)
+  [ "$got" == "$black $yellow" ] || fail "status line colours: '$got', expected yellow on black"
+  [ "$got" == "$black $yellow" ] && pass "status line drawn in yellow (14) on black"
+else
+  fail "the generation did not reach 300: '$(read_text "$status_y")'"
+fi
+
+# cross_at <x> <y> <colour regex>: cell (x, y) shows a cross: its diagonals
+# lit, the rest of it black.
+cross_at() {
+  local x1=$((($1 - 1) * size)) y1=$((($2 - 1) * size))
+  local x2=$((x1 + size - 1)) y2=$((y1 + size - 1))
+  local got
+  got=$(pixels "$((x1 + 5)),$((y1 + 5))" "$((x2 - 5)),$((y1 + 5))" "$((x1 + 15)),$((y1 + 15))" \
+    "$((x1 + 15)),$((y1 + 5))" "$((x1 + 5)),$((y1 + 15))")
+  [[ "$got" =~ ^($3)\ ($3)\ ($3)\ $black\ $black$ ]]
+}
+# solid_at <x> <y>: cell (x, y) is a filled square.
+solid_at() {
+  local x1=$((($1 - 1) * size)) y1=$((($2 - 1) * size))
+  local got
+  got=$(pixels "$((x1 + 15)),$((y1 + 5))" "$((x1 + 5)),$((y1 + 15))" "$((x1 + 1)),$((y1 + 1))")
+  [[ ! "$got" =~ $black ]]
+}
+world_black() { [ "$(colours 0 0 640 471)" == "$black" ]; }
+
+lit='#[0-9A-F]{6}'
+xdotool key space
+if wait_for 10 cross_at 3 3 "$lit" && crossed_at=$(shown_generation) &&
+  wait_for 15 generation_at_least $((crossed_at + 260)) &&
+  cross_at 4 4 "$light_green" && cross_at 11 8 "$light_green"; then
+  keep cross-style
+  pass "Space: crosses, the block's cells light green again after 255 passes"
+else
+  fail "Space: no crosses at the block ($(pixels "$(cell_centre 3 3 $size)"))"
+fi
+xdotool key space
+if wait_for 10 world_black && text_like "$status_y" "$status"; then
+  keep status-style
+  pass "Space again: only the status line"
+else
+  fail "Space again: the world area still shows $(colours 0 0 640 471)"
+fi
+xdotool key space
+if wait_for 10 solid_at 3 3; then
+  pass "Space a third time: blocks again"
+else
+  fail "Space a third time: no block at (3, 3)"
+fi
+
+xdotool key plus
+if wait_for 10 text_like "$status_y" "$(status_regex 8 small.wld)"; then
+  pass "+: '$(read_text "$status_y")'"
+else
+  fail "+: read '$(read_text "$status_y")'"
+fi
+xdotool key equal
+wait_for 10 text_like "$status_y" "$(status_regex 16 small.wld)" ||
+  fail "=: read '$(read_text "$status_y")'"
+keep status-line
+convert "$screen" -crop 640x9+0+471 +repage -scale 200% "$work/status-line.png"
+[ -n "$shots" ] && cp "$work/status-line.png" "$shots/status-line-2x.png"
+xdotool key minus
+if wait_for 10 text_like "$status_y" "$(status_regex 8 small.wld)"; then
+  pass "=, then -: '$(read_text "$status_y")'"
+else
+  fail "-: read '$(read_text "$status_y")'"
+fi
+
+# The editor: blocks, the help line at the bottom; the cursor goes to the
+# blinker's middle and kills it, so the blinker is gone once it runs on.
+editor_help="Crsr:move; Space:edit cell; R:randomize; C:clear; Esc:exit; S:update file."
+xdotool key e
+if expect_text "E: the cell editor" "$status_y" "$editor_help"; then
+  xdotool key --delay 20 Right Right Right Right Right Right Right Right Right Right \
+    Down Down Down Down Down Down Down space Down
+  # The middle is drawn black when the cursor has left it; the cursor blinks
+  # one cell below.
+  middle_dead() { [ "$(pixels "$(cell_centre 11 8 $size)")" == "$black" ]; }
+  if wait_for 10 middle_dead && solid_at 3 3; then
+    keep cell-editor
+    pass "editor: the cursor moved to (11, 8) and Space killed the cell"
+  else
+    fail "editor: the blinker's middle is $(pixels "$(cell_centre 11 8 $size)")"
+  fi
+fi
+xdotool key Escape
+after_edit="^Generation: ([0-9]+) +Step delay: 0\\.008 sec       File: 'small\\.wld'\$"
+only_block() {
+  [ "$(colours 0 0 640 471)" == "$black $light_green" ] && solid_at 3 3 &&
+    [ "$(pixels "$(cell_centre 11 8 $size)" "$(cell_centre 10 8 $size)" \
+      "$(cell_centre 11 7 $size)")" == "$black $black $black" ]
+}
+if wait_for 10 text_like "$status_y" "$after_edit" && wait_for 10 generation_at_least 300 &&
+  wait_for 5 only_block; then
+  pass "Esc: the run loop again, the blinker gone"
+else
+  fail "after the editor: '$(read_text "$status_y")', colours $(colours 0 0 640 471)"
+fi
+
+# The exit prompt writes over the status line; the default's 15 blanks blank
+# the line up to column 49.
+# exit_prompt <file name>: the status row with the exit prompt over it. The
+# default's 15 blanks blank the line up to column 48; the rest of the status
+# line stays, from the blanks before "File:" on.
+exit_prompt() { printf '%-52s%s' "Write new world to file? (Y/N) > Y" "File: '$1'"; }
+xdotool key Escape
+if wait_for 10 text_is "$status_y" "$(exit_prompt small.wld)"; then
+  keep exit-prompt
+  pass "Esc: the exit prompt over the status line: '$(read_text "$status_y")'"
+else
+  fail "exit prompt: read '$(read_text "$status_y")'"
+fi
+xdotool key Return
+wait_exit
+[ "$rc" == 0 ] && pass "Enter at the exit prompt: exit code 0" || fail "exit code $rc, expected 0"
+generation=$(sed -n 3p "$run1/small.wld" | cut -f1)
+if [[ "$generation" =~ ^[1-9][0-9]*$ ]]; then
+  world_file "$work/expected1.wld" 20 15 "$generation" 8 Block "" "" "  **" "  **"
+  if cmp -s "$work/expected1.wld" "$run1/small.wld"; then
+    pass "the file rewritten: generation $generation, delay 8, Block, the block alone"
+  else
+    fail "the file written at the exit prompt differs"
+    show_difference "$work/expected1.wld" "$run1/small.wld"
+  fi
+else
+  fail "the written generation is '$generation', expected a number above 0"
+  od -c "$run1/small.wld" | head
+fi
+[ -s "$run1/out" ] && fail "output on stdout: $(cat "$run1/out")"
+
+# ======================================================================
+echo "== a new world through the dialog"
+run2="$work/run2"
+mkdir "$run2"
+start_program "$run2" || exit 1
+xdotool key space
+expect_text "no argument: the world-name prompt" 0 \
+  "Give name of world to use; just 'enter' to make a new one, 'escape' to exit."
+keep world-name-prompt
+xdotool key Return
+expect_text "Enter: the dialog's size question" 0 "Enter the desired world's dimensions;"
+expect_text "the width's default" 8 "X: 1"
+# The cursor starts on the default's first character: Delete, then the digits.
+xdotool key Delete
+xdotool type --delay 30 8
+expect_text "width typed" 8 "X: 8"
+xdotool key Return
+expect_text "the height's default" 8 "X: 8;   Y: 1"
+xdotool key Delete
+xdotool type --delay 30 6
+expect_text "height typed" 8 "X: 8;   Y: 6"
+keep new-world-size
+xdotool key Return
+expect_text "the step delay question" 0 \
+  "Give the step delay (amount of milliseconds to wait between cycles; 0-65535)"
+expect_text "the delay's default" 8 "> 0"
+xdotool key Delete
+xdotool type --delay 30 250
+expect_text "delay typed" 8 "> 250"
+xdotool key Return
+expect_text "the style question" 16 "Give the initial drawing style;"
+expect_text "the style's default" 48 "> B"
+xdotool key Delete
+xdotool type --delay 30 c
+expect_text "style typed" 48 "> c"
+xdotool key Return
+expect_text "the file-name question" 56 "How should the file be called? >"
+xdotool type --delay 30 new.wld
+expect_text "name typed" 56 "How should the file be called? > new.wld"
+if [ "$(read_text 0 8)" == "Give the step delay (amount of milliseconds to wait between cycles; 0-65535)
+> 250
+Give the initial drawing style;
+S : Status only;
+B : solid Blocks;
+C : Crosses.
+> c
+How should the file be called? > new.wld" ]; then
+  pass "the dialog's rows 0..7 as laid out"
+else
+  fail "dialog rows: $(read_text 0 8)"
+fi
+keep new-world-dialog
+xdotool key Return
+# 8 x 6 cells of 78 pixels; the editor starts with the cursor at (1, 1).
+size=78
+if expect_text "the editor after the dialog" "$status_y" "$editor_help"; then
+  [ -e "$run2/new.wld" ] && fail "the dialog's probe file new.wld was left behind"
+  # A glider: (2, 1), (3, 2), (1, 3), (2, 3), (3, 3).
+  xdotool key --delay 20 Right space Down Right space Down Left Left space Right space Right space \
+    Down Down
+  glider_drawn() {
+    [ "$(pixels "$(cell_centre 2 1 $size)" "$(cell_centre 3 2 $size)" "$(cell_centre 1 3 $size)" \
+      "$(cell_centre 2 3 $size)" "$(cell_centre 3 3 $size)" "$(cell_centre 1 1 $size)" \
+      "$(cell_centre 2 2 $size)")" == "$blue $blue $blue $blue $blue $black $black" ]
+  }
+  if wait_for 10 glider_drawn; then
+    keep cell-editor-new
+    pass "editor: five cells drawn in blue (age 1)"
+  else
+    fail "editor: the glider's cells are not drawn"
+  fi
+  xdotool key s
+  world_file "$work/expected2.wld" 8 6 0 250 Cross " *" "  *" "***"
+  for _ in $(seq 100); do
+    cmp -s "$work/expected2.wld" "$run2/new.wld" && break
+    sleep 0.05
+  done
+  if cmp -s "$work/expected2.wld" "$run2/new.wld"; then
+    pass "S writes new.wld: 8 x 6, generation 0, 250 ms, Cross (the chosen style), the glider"
+  else
+    fail "the file written by S differs"
+    show_difference "$work/expected2.wld" "$run2/new.wld"
+  fi
+fi
+xdotool key Escape
+cross_world() { size=78 cross_at 2 1 "$lit"; }
+if wait_for 10 text_like "$status_y" "$(status_regex 250 new.wld)" && wait_for 10 cross_world; then
+  keep new-world-running
+  pass "Esc: the new world runs in crosses: '$(read_text "$status_y")'"
+else
+  fail "after the editor: '$(read_text "$status_y")'"
+fi
+xdotool key Escape
+if wait_for 10 text_is "$status_y" "$(exit_prompt new.wld)"; then
+  pass "Esc: the exit prompt"
+else
+  fail "exit prompt: read '$(read_text "$status_y")'"
+fi
+xdotool type --delay 30 n
+xdotool key Return
+wait_exit
+[ "$rc" == 0 ] && pass "n at the exit prompt: exit code 0" || fail "exit code $rc, expected 0"
+if cmp -s "$work/expected2.wld" "$run2/new.wld"; then
+  pass "n: new.wld still holds what S wrote"
+else
+  fail "new.wld changed after n"
+  show_difference "$work/expected2.wld" "$run2/new.wld"
+fi
+
+# ======================================================================
+echo "== Ctrl+C and closing the window: exit code 255, nothing written"
+# check_break <what> <directory> <file> <copy>: the program ended with 255,
+# printed ^C and left the file as the copy holds it.
+check_break() {
+  local what=$1 dir=$2
+  if [ "$rc" == 255 ] && [ "$(cat "$dir/out")" == "^C" ] && cmp -s "$3" "$4"; then
+    pass "$what: exit code 255, '^C', the file unchanged"
+  else
+    fail "$what: exit code $rc, output '$(cat "$dir/out")'" \
+      "$(cmp -s "$3" "$4" && echo "file unchanged" || echo "FILE CHANGED")"
+  fi
+}
+
+run3="$work/run3"
+mkdir "$run3"
+world_file "$run3/small.wld" 20 15 7 4 Cross "" "" "  **" "  **" "" "" "" "         ***"
+cp "$run3/small.wld" "$work/copy3.wld"
+start_program "$run3" small.wld || exit 1
+xdotool key space
+wait_for 10 generation_at_least 20 || fail "the world does not run: '$(read_text "$status_y")'"
+xdotool key ctrl+c
+wait_exit
+check_break "Ctrl+C in the run loop" "$run3" "$run3/small.wld" "$work/copy3.wld"
+
+# The glider gun from worlds/, shown for the README, then closed.
+run4="$work/run4"
+mkdir "$run4"
+cp "$worlds/glider-gun.wld" "$run4/"
+start_program "$run4" glider-gun.wld || exit 1
+xdotool key space
+# For the review shot the gun runs until its still lifes stand in light green
+# and the stream has reached the eater; otherwise a few gliders are enough.
+gun_generation=60
+[ -n "$shots" ] && gun_generation=330
+if wait_for 30 generation_at_least $gun_generation; then
+  pass "the glider gun runs: '$(read_text "$status_y")'"
+  keep glider-gun
+else
+  fail "the glider gun: '$(read_text "$status_y")'"
+fi
+"$closer" "$window"
+wait_exit
+check_break "closing the window in the run loop" "$run4" "$run4/glider-gun.wld" "$worlds/glider-gun.wld"
+
+run5="$work/run5"
+mkdir "$run5"
+world_file "$run5/slow.wld" 20 15 0 30000 Block "" "" "  **" "  **"
+cp "$run5/slow.wld" "$work/copy5.wld"
+start_program "$run5" slow.wld || exit 1
+xdotool key space
+# Only the status line, without a generation number, until the first delay
+# has passed.
+slow_status="Generation:             Step delay: 30.000 sec       File: 'slow.wld'"
+if wait_for 10 text_is "$status_y" "$slow_status" && world_black; then
+  pass "a 30 s delay: the status line alone, no generation yet"
+else
+  fail "the slow world: read '$(read_text "$status_y")', colours $(colours 0 0 640 471)"
+fi
+sleep 0.3  # well inside the first delay
+start=$(date +%s%N)
+"$closer" "$window"
+wait_exit
+took=$((($(date +%s%N) - start) / 1000000))
+check_break "closing the window in a 30 s step delay" "$run5" "$run5/slow.wld" "$work/copy5.wld"
+if [ "$took" -le 2000 ]; then
+  pass "the program ended $took ms after the window was closed"
+else
+  fail "the program took $took ms to end after the window was closed"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
