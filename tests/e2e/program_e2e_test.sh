@@ -63,7 +63,8 @@ for _ in $(seq 100); do
   [ -s "$work/display" ] && break
   sleep 0.1
 done
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 for _ in $(seq 100); do
   xdotool getdisplaygeometry > /dev/null 2>&1 && break
   sleep 0.1
@@ -232,6 +233,7 @@ start_program() {
     cat "$dir/err"
     return 1
   fi
+  # shellcheck disable=SC2034 # SCREEN and WINDOW come with the others
   local WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$window")"
   win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
@@ -241,9 +243,9 @@ start_program() {
   sleep 0.1  # the program takes the focus in with its next look at the events
 }
 
-# wait_exit [seconds]: waits (default 10 s) for the program to end; sets $rc.
+# Waits (up to 10 s) for the program to end; sets $rc.
 wait_exit() {
-  local seconds=${1:-10}
+  local seconds=10
   rc=
   local deadline=$((SECONDS + seconds))
   while kill -0 "$program_pid" 2> /dev/null; do
@@ -368,7 +370,7 @@ fi
 # lit, the rest of it black.
 cross_at() {
   local x1=$((($1 - 1) * size)) y1=$((($2 - 1) * size))
-  local x2=$((x1 + size - 1)) y2=$((y1 + size - 1))
+  local x2=$((x1 + size - 1))
   local got
   got=$(pixels "$((x1 + 5)),$((y1 + 5))" "$((x2 - 5)),$((y1 + 5))" "$((x1 + 15)),$((y1 + 15))" \
     "$((x1 + 15)),$((y1 + 5))" "$((x1 + 5)),$((y1 + 15))")
@@ -472,7 +474,7 @@ else
 fi
 xdotool key Return
 wait_exit
-[ "$rc" == 0 ] && pass "Enter at the exit prompt: exit code 0" || fail "exit code $rc, expected 0"
+if [ "$rc" == 0 ]; then pass "Enter at the exit prompt: exit code 0"; else fail "exit code $rc"; fi
 generation=$(sed -n 3p "$run1/small.wld" | cut -f1)
 if [[ "$generation" =~ ^[1-9][0-9]*$ ]]; then
   world_file "$work/expected1.wld" 20 15 "$generation" 8 Block "" "" "  **" "  **"
@@ -589,7 +591,7 @@ fi
 xdotool type --delay 30 n
 xdotool key Return
 wait_exit
-[ "$rc" == 0 ] && pass "n at the exit prompt: exit code 0" || fail "exit code $rc, expected 0"
+if [ "$rc" == 0 ]; then pass "n at the exit prompt: exit code 0"; else fail "exit code $rc"; fi
 if cmp -s "$work/expected2.wld" "$run2/new.wld"; then
   pass "n: new.wld still holds what S wrote"
 else
