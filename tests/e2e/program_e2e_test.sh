@@ -575,7 +575,7 @@ if expect_text "the editor after the dialog" "$status_y" "$editor_help"; then
   fi
 fi
 xdotool key Escape
-cross_world() { size=78 cross_at 2 1 "$lit"; }
+cross_world() { cross_at 2 1 "$lit"; }
 if wait_for 10 text_like "$status_y" "$(status_regex 250 new.wld)" && wait_for 10 cross_world; then
   keep new-world-running
   pass "Esc: the new world runs in crosses: '$(read_text "$status_y")'"
