@@ -1,7 +1,10 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/exit.h"
@@ -34,9 +37,13 @@ void RequireGraphics() {
   if (!state.started) EndProgram(1, "BGI Error: Graphics not initialized (use InitGraph)");
 }
 
-bool OnScreen(int x, int y) { return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight; }
+bool OnScreen(int x, int y) {
+  return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;
+}
 
-std::uint8_t& PixelAt(int x, int y) { return screen[static_cast<std::size_t>(y) * ScreenWidth + x]; }
+std::uint8_t& PixelAt(int x, int y) {
+  return screen[static_cast<std::size_t>(y) * ScreenWidth + x];
+}
 
 void PlotLinePixel(int x, int y, std::uint8_t colour) {
   if (!OnScreen(x, y)) return;
@@ -44,7 +51,47 @@ void PlotLinePixel(int x, int y, std::uint8_t colour) {
   pixel = state.write_mode == XORPut ? static_cast<std::uint8_t>(pixel ^ colour) : colour;
 }
 
-std::uint8_t PaletteIndex(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
+std::uint8_t PaletteIndex(int colour) {
+  return static_cast<std::uint8_t>(colour & 0x0F);
+}
+
+// Sets `count` pixels from `row` on to `colour`. Short rows, such as the
+// cells of small worlds and the box behind the generation number, are filled
+// with a few overlapping stores instead of a call to memset.
+void FillRow(std::uint8_t* row, int count, std::uint8_t colour) {
+  if (count >= 8 && count <= 64) {
+    const std::uint64_t eight = 0x0101010101010101u * colour;
+    for (int i = 0; i + 8 < count; i += 8)
+      std::memcpy(row + i, &eight, 8);
+    std::memcpy(row + count - 8, &eight, 8);
+  } else if (count >= 4 && count < 8) {
+    const std::uint32_t four = 0x01010101u * colour;
+    std::memcpy(row, &four, 4);
+    std::memcpy(row + count - 4, &four, 4);
+  } else if (count < 4) {
+    for (int i = 0; i < count; ++i)
+      row[i] = colour;
+  } else {
+    std::memset(row, colour, static_cast<std::size_t>(count));
+  }
+}
+
+// For every glyph row byte, the 8 screen bytes it lights as 0xFF, in memory
+// order: bit 7 is the leftmost pixel, the byte at the lowest address.
+constexpr std::array<std::uint64_t, 256> GlyphRowMasks() {
+  std::array<std::uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    std::uint64_t mask = 0;
+    for (int column = 0; column < GlyphWidth; ++column) {
+      if ((bits & (0x80 >> column)) == 0) continue;
+      const int byte = std::endian::native == std::endian::little ? column : 7 - column;
+      mask |= std::uint64_t{0xFF} << (8 * byte);
+    }
+    masks[static_cast<std::size_t>(bits)] = mask;
+  }
+  return masks;
+}
+constexpr std::array<std::uint64_t, 256> glyph_row_masks = GlyphRowMasks();
 
 }  // namespace
 
@@ -110,10 +157,9 @@ void Bar(int x1, int y1, int x2, int y2) {
   const int bottom = std::min(std::max(y1, y2), ScreenHeight - 1);
   if (left > right || top > bottom) return;
   const auto colour = static_cast<std::uint8_t>(state.fill_colour);
-  for (int y = top; y <= bottom; ++y) {
-    std::uint8_t* row = &PixelAt(left, y);
-    std::fill(row, row + (right - left + 1), colour);
-  }
+  const int width = right - left + 1;
+  for (int y = top; y <= bottom; ++y)
+    FillRow(&PixelAt(left, y), width, colour);
   ++screen_version;
 }
 
@@ -169,9 +215,24 @@ int GetY() {
 void OutText(std::string_view text) {
   RequireGraphics();
   const auto colour = static_cast<std::uint8_t>(state.colour);
+  const std::uint64_t colour_bytes = 0x0101010101010101u * colour;
   int left = state.x;
+  // Glyphs wholly on the screen are painted eight pixels at a time.
+  const bool rows_on_screen = state.y >= 0 && state.y <= ScreenHeight - GlyphHeight;
   for (const char ch : text) {
     const Glyph& glyph = FontGlyph(static_cast<std::uint8_t>(ch));
+    if (rows_on_screen && left >= 0 && left <= ScreenWidth - GlyphWidth) {
+      std::uint8_t* pixels = &PixelAt(left, state.y);
+      for (int row = 0; row < GlyphHeight; ++row, pixels += ScreenWidth) {
+        const std::uint64_t mask = glyph_row_masks[glyph[row]];
+        std::uint64_t eight;
+        std::memcpy(&eight, pixels, sizeof eight);
+        eight = (eight & ~mask) | (colour_bytes & mask);
+        std::memcpy(pixels, &eight, sizeof eight);
+      }
+      left += GlyphWidth;
+      continue;
+    }
     for (int row = 0; row < GlyphHeight; ++row) {
       for (int column = 0; column < GlyphWidth; ++column) {
         if ((glyph[row] & (0x80 >> column)) == 0) continue;
@@ -196,13 +257,21 @@ int TextHeight(std::string_view /*text*/) {
   return GlyphHeight;
 }
 
-const ScreenBuffer& ScreenPixels() { return screen; }
+const ScreenBuffer& ScreenPixels() {
+  return screen;
+}
 
-std::uint8_t GetPixel(int x, int y) { return PixelAt(x, y); }
+std::uint8_t GetPixel(int x, int y) {
+  return PixelAt(x, y);
+}
 
-std::uint64_t ScreenVersion() { return screen_version; }
+std::uint64_t ScreenVersion() {
+  return screen_version;
+}
 
-bool GraphicsStarted() { return state.started; }
+bool GraphicsStarted() {
+  return state.started;
+}
 
 void ResetGraphicsState() {
   state = GraphicsState{};

@@ -1,11 +1,16 @@
 // The graphics screen: pixel-exact results of the drawing operations.
+#include "platform/graphics.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/exit.h"
-#include "platform/graphics.h"
+#include "platform/font.h"
 #include "support/scripted_platform.h"
 
 namespace quorvin {
@@ -187,6 +192,98 @@ TEST_F(GraphicsTest, GraphicsThatNeverStartedEndTheProgramAtTheFirstOperation) {
     EXPECT_EQ(exit.code, 1);
     EXPECT_EQ(exit.console_line, "BGI Error: Graphics not initialized (use InitGraph)");
   }
+}
+
+// Text and bars pixel by pixel against a plain model of the screen, at every
+// kind of position: wholly on the screen, across each edge, wholly off it,
+// and with widths from 1 to beyond 64 pixels, over a striped background.
+class DrawingModelTest : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    for (int y = 0; y < ScreenHeight; ++y) {
+      for (int x = 0; x < ScreenWidth; ++x)
+        model[Index(x, y)] = static_cast<std::uint8_t>((x + 3 * y) % 16);
+    }
+    for (int y = 0; y < ScreenHeight; ++y) {
+      for (int x = 0; x < ScreenWidth; ++x) {
+        SetFillStyle(SolidFill, model[Index(x, y)]);
+        Bar(x, y, x, y);
+      }
+    }
+  }
+
+  static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y) * ScreenWidth + x; }
+
+  void ModelText(int x, int y, std::string_view text, std::uint8_t colour) {
+    for (const char ch : text) {
+      const Glyph& glyph = FontGlyph(static_cast<std::uint8_t>(ch));
+      for (int row = 0; row < GlyphHeight; ++row) {
+        for (int column = 0; column < GlyphWidth; ++column) {
+          const int px = x + column;
+          const int py = y + row;
+          if ((glyph[row] >> (7 - column) & 1) != 0 && px >= 0 && px < ScreenWidth && py >= 0 &&
+              py < ScreenHeight) {
+            model[Index(px, py)] = colour;
+          }
+        }
+      }
+      x += GlyphWidth;
+    }
+  }
+
+  void ModelBar(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) {
+      for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) {
+        if (x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight) model[Index(x, y)] = colour;
+      }
+    }
+  }
+
+  void ExpectScreenIsModel(const std::string& what) {
+    int wrong = 0;
+    for (int y = 0; y < ScreenHeight && wrong < 5; ++y) {
+      for (int x = 0; x < ScreenWidth && wrong < 5; ++x) {
+        if (GetPixel(x, y) == model[Index(x, y)]) continue;
+        ++wrong;
+        ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << int{GetPixel(x, y)}
+                      << ", expected " << int{model[Index(x, y)]};
+      }
+    }
+  }
+
+  std::vector<std::uint8_t> model = std::vector<std::uint8_t>(ScreenWidth * ScreenHeight);
+};
+
+TEST_F(DrawingModelTest, TextMatchesTheModelEverywhere) {
+  const std::string text = "Generation: 12345 {~}\x01";
+  std::uint8_t colour = 1;
+  for (const int y : {-9, -8, -7, -1, 0, 1, 200, 471, 472, 473, 479, 480}) {
+    for (const int x : {-200, -9, -8, -3, 0, 5, 96, 432, 460, 631, 632, 633, 639, 640}) {
+      colour = static_cast<std::uint8_t>(colour % 15 + 1);
+      SetColor(colour);
+      MoveTo(x, y);
+      OutText(text);
+      ModelText(x, y, text, colour);
+      EXPECT_EQ(GetX(), x + 8 * static_cast<int>(text.size()));
+      EXPECT_EQ(GetY(), y);
+    }
+  }
+  ExpectScreenIsModel("text");
+}
+
+TEST_F(DrawingModelTest, BarsMatchTheModelEverywhere) {
+  std::uint8_t colour = 0;
+  for (const int width : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 41, 63, 64, 65, 200, 640, 700}) {
+    for (const int x : {-710, -5, 0, 3, 300, 636, 639, 640}) {
+      const int y = (width * 7 + x + 1000) % 470;
+      colour = static_cast<std::uint8_t>((colour + 1) % 16);
+      SetFillStyle(SolidFill, colour);
+      Bar(x, y, x + width - 1, y + 2);
+      ModelBar(x, y, x + width - 1, y + 2, colour);
+    }
+  }
+  ExpectScreenIsModel("bars");
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// For the benchmarks that print rows of bench/run.sh's table: the usual
+// console report, plus the median time of every benchmark by its name.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quorvin {
+
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (!single && run.aggregate_name != "median") continue;
+      // Nanoseconds per iteration, whatever unit the benchmark reports in.
+      const double ns =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      medians_[run.run_name.function_name] = ns;
+    }
+  }
+
+  // Microseconds per iteration of the named benchmark; 0 when it did not run.
+  double Microseconds(const std::string& name) const {
+    const auto found = medians_.find(name);
+    return found != medians_.end() ? found->second / 1000.0 : 0.0;
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+// A time in microseconds with three decimals, or "-" when not measured.
+inline std::string FormatMicroseconds(double us) {
+  if (us <= 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", us);
+  return text;
+}
+
+// One row: label, the baseline, the measurement and baseline / measurement.
+inline void PrintRow(std::FILE* out, const std::string& label, const std::string& baseline,
+                     const std::string& measured, double ratio) {
+  std::fprintf(out, "| %s | %s | %s |", label.c_str(), baseline.c_str(), measured.c_str());
+  if (ratio > 0) {
+    std::fprintf(out, " %.2fx |\n", ratio);
+  } else {
+    std::fprintf(out, " - |\n");
+  }
+}
+
+}  // namespace quorvin

@@ -1,0 +1,267 @@
+// The run loop in the Status style with no delay, against the bare step, on
+// the scripted backend.
+//
+// A cycle of the loop is what RunLoop does each time round: Delay(0), the
+// redraw pass (in Status only the generation number), NextGeneration and a
+// look at the keyboard. The real RunLoop runs with a script of idle polls
+// and then Esc, so it runs exactly 1000 cycles; the bare step runs the same
+// 1000 generations from the same world. RunLoop's entry (clearing the
+// screen, the status line, the recount) is timed on its own and taken off.
+//
+//   run_loop_bench --table [benchmark options]
+//       the report to stderr, the table rows to stdout
+//   run_loop_bench --write-worlds DIR
+//       writes DIR/soup.wld and DIR/ash.wld (Status style, delay 0), the
+//       worlds measured here, for the run in the real window
+//   run_loop_bench --bare FILE GENERATIONS
+//       loads the world file as the program does and prints the median
+//       microseconds per generation of the bare step over GENERATIONS
+//       generations (three runs)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/cells.h"
+#include "display/screen_text.h"
+#include "driver/run_loop.h"
+#include "files/world_file.h"
+#include "median_table.h"
+#include "platform/backend.h"
+#include "platform/exit.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/scripted_backend.h"
+#include "platform/timing.h"
+#include "world/generation.h"
+#include "world/world.h"
+
+namespace quorvin {
+namespace {
+
+constexpr int kCycles = 1000;
+constexpr std::uint8_t kEsc = 27;
+
+// A world in the state where its measured run starts.
+struct Scene {
+  std::string name;   // benchmark name
+  std::string label;  // world in the table
+  std::uint16_t w, h;
+  std::vector<std::uint8_t> cells;
+  std::vector<std::uint8_t> counts;
+  std::int32_t generation;
+};
+
+// The same soup and ash as the generation benchmark.
+void Soup() {
+  std::mt19937 random(12345);
+  for (std::uint16_t i = 0; i < GridSize; ++i)
+    Cells[i] = random() & 1;
+}
+
+Scene Prepare(std::string name, std::string label, int settle) {
+  FreeWorld();
+  AllocWorld(255, 256);
+  Soup();
+  RecountNeighbours();
+  for (int step = 0; step < settle; ++step)
+    NextGeneration();
+  Scene scene{std::move(name), std::move(label),          WorldWidth,
+              WorldHeight,     {Cells, Cells + GridSize}, {Counts, Counts + GridSize},
+              Generation};
+  FreeWorld();
+  return scene;
+}
+
+std::vector<Scene> Scenes() {
+  return {Prepare("soup", "young soup, gens 0-1000", 0),
+          Prepare("ash", "its ash, gens 10000-11000", 10000)};
+}
+
+// Graphics on the scripted backend, as the program starts them.
+ScriptedBackend backend;
+
+void StartScreen() {
+  SetBackend(&backend);
+  InitScreen();
+}
+
+void Restore(const Scene& scene) {
+  std::memcpy(Cells, scene.cells.data(), GridSize);
+  std::memcpy(Counts, scene.counts.data(), GridSize);
+  ClearShown();
+  Generation = scene.generation;
+}
+
+void EnterScene(const Scene& scene) {
+  FreeWorld();
+  AllocWorld(scene.w, scene.h);
+  FitCells(scene.w, scene.h);
+  CurrentStyle = DrawStyle::Status;
+  StepDelay = 0;
+  WorldFileName = scene.name + ".wld";
+}
+
+void Bare(benchmark::State& state, const Scene& scene) {
+  EnterScene(scene);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Restore(scene);
+    state.ResumeTiming();
+    for (int k = 0; k < kCycles; ++k)
+      NextGeneration();
+    benchmark::ClobberMemory();
+  }
+}
+
+void Loop(benchmark::State& state, const Scene& scene) {
+  EnterScene(scene);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Restore(scene);
+    // The last idle poll comes in cycle kCycles - 1; Esc is read in the next.
+    backend.Idle(kCycles - 1).Key(kEsc);
+    state.ResumeTiming();
+    RunLoop();
+    benchmark::ClobberMemory();
+    if (Generation != scene.generation + kCycles) {
+      state.SkipWithError("the loop did not run the planned number of cycles");
+      break;
+    }
+  }
+}
+
+// What RunLoop does once before its first cycle.
+void Entry(benchmark::State& state, const Scene& scene) {
+  EnterScene(scene);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Restore(scene);
+    state.ResumeTiming();
+    ClearScreen();
+    ShowStatus(WorldFileName, StepDelay);
+    RecountNeighbours();
+    benchmark::ClobberMemory();
+  }
+}
+
+// The cycle without its step: Delay(0), the redraw pass, a look at the keyboard.
+void Overhead(benchmark::State& state, const Scene& scene) {
+  EnterScene(scene);
+  Restore(scene);
+  for (auto _ : state) {
+    state.PauseTiming();
+    backend.Idle(kCycles);
+    state.ResumeTiming();
+    for (int k = 0; k < kCycles; ++k) {
+      Delay(StepDelay);
+      UpdateDisplay();
+      ++Generation;
+      if (KeyPressed()) break;
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+void PrintRows(const MedianReporter& reporter, const std::vector<Scene>& scenes) {
+  for (const Scene& scene : scenes) {
+    const double bare = reporter.Microseconds(scene.name + "/bare") / kCycles;
+    const double loop = reporter.Microseconds(scene.name + "/loop");
+    const double entry = reporter.Microseconds(scene.name + "/entry");
+    const double cycle = loop > 0 ? (loop - entry) / kCycles : 0;
+    PrintRow(stdout,
+             "run loop, Status, delay 0, scripted backend: " + scene.label +
+                 " (bare step us/gen; one cycle us)",
+             FormatMicroseconds(bare), FormatMicroseconds(cycle), cycle > 0 ? bare / cycle : 0);
+  }
+}
+
+int WriteWorlds(const std::string& directory) {
+  StartScreen();
+  for (const Scene& scene : Scenes()) {
+    EnterScene(scene);
+    Restore(scene);
+    WorldFileName = directory + "/" + scene.name + ".wld";
+    SaveWorld();
+    std::printf("%s\n", WorldFileName.c_str());
+  }
+  return 0;
+}
+
+int BareFromFile(const std::string& file, long generations) {
+  StartScreen();
+  std::vector<double> us_per_generation;
+  for (int run = 0; run < 3; ++run) {
+    FreeWorld();
+    WorldFileName = file;
+    LoadWorld();
+    RecountNeighbours();
+    const auto start = std::chrono::steady_clock::now();
+    for (long k = 0; k < generations; ++k)
+      NextGeneration();
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+    us_per_generation.push_back(took.count() / static_cast<double>(generations));
+  }
+  std::sort(us_per_generation.begin(), us_per_generation.end());
+  std::printf("%.4f\n", us_per_generation[1]);
+  return 0;
+}
+
+}  // namespace
+}  // namespace quorvin
+
+int main(int argc, char** argv) {
+  try {
+    if (argc == 3 && std::strcmp(argv[1], "--write-worlds") == 0) {
+      return quorvin::WriteWorlds(argv[2]);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--bare") == 0) {
+      return quorvin::BareFromFile(argv[2], std::atol(argv[3]));
+    }
+  } catch (const quorvin::ProgramExit& exit) {
+    std::fprintf(stderr, "%s\n", exit.console_line.c_str());
+    return exit.code;
+  }
+
+  bool table = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--table") == 0) {
+      table = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+  quorvin::StartScreen();
+  static const std::vector<quorvin::Scene> scenes = quorvin::Scenes();
+  for (const quorvin::Scene& scene : scenes) {
+    benchmark::RegisterBenchmark((scene.name + "/bare").c_str(), quorvin::Bare, scene)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((scene.name + "/loop").c_str(), quorvin::Loop, scene)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((scene.name + "/entry").c_str(), quorvin::Entry, scene)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((scene.name + "/overhead").c_str(), quorvin::Overhead, scene)
+        ->Unit(benchmark::kMicrosecond);
+  }
+
+  quorvin::MedianReporter reporter;
+  if (table) reporter.SetOutputStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  quorvin::PrintRows(reporter, scenes);
+  return 0;
+}
