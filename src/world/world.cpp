@@ -23,8 +23,9 @@ std::uint8_t* StepScratch = nullptr;
 
 namespace {
 
+// Blocks come zeroed, so a new world's NextCounts holds no leftovers either.
 void* StandardBlockSource(std::size_t bytes) {
-  return std::malloc(bytes);
+  return std::calloc(bytes, 1);
 }
 
 // Where AllocWorld asks for its four blocks.

@@ -66,6 +66,7 @@ TEST_F(WorldStoreTest, ANewWorldIsEmptyAtGenerationZero) {
   EXPECT_TRUE(AllZero(Cells));
   EXPECT_TRUE(AllZero(Counts));
   EXPECT_TRUE(AllZero(Shown));
+  EXPECT_TRUE(AllZero(NextCounts));
   EXPECT_EQ(Generation, 0);
 }
 
