@@ -10,7 +10,7 @@ purpose=${1:-run}
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 if [[ $purpose == test ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang xvfb xdotool imagemagick x11-utils
-    man-db desktop-file-utils libxml2-utils)
+    man-db desktop-file-utils libxml2-utils libclang-rt-14-dev libx11-dev)
 fi
 
 missing=()
