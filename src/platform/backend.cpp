@@ -7,8 +7,12 @@ namespace {
 Backend* current_backend = nullptr;
 }  // namespace
 
-Backend* CurrentBackend() { return current_backend; }
+Backend* CurrentBackend() {
+  return current_backend;
+}
 
-void SetBackend(Backend* backend) { current_backend = backend; }
+void SetBackend(Backend* backend) {
+  current_backend = backend;
+}
 
 }  // namespace quorvin

@@ -69,7 +69,9 @@ void BreakProgram() {
   EndProgram(255, "^C");
 }
 
-std::size_t KeysWaiting() { return key_stream.size(); }
+std::size_t KeysWaiting() {
+  return key_stream.size();
+}
 
 void ResetKeyboardState() {
   key_stream.clear();

@@ -22,6 +22,8 @@ std::uint32_t Random(std::uint32_t n) {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(RandSeed) * n >> 32);
 }
 
-void ResetRandomState() { RandSeed = 0; }
+void ResetRandomState() {
+  RandSeed = 0;
+}
 
 }  // namespace quorvin

@@ -36,7 +36,9 @@ bool ScriptedBackend::Open() {
   return open_;
 }
 
-void ScriptedBackend::Close() { open_ = false; }
+void ScriptedBackend::Close() {
+  open_ = false;
+}
 
 void ScriptedBackend::Poll(bool /*drew_since_last_poll*/) {
   ++poll_count_;
@@ -53,11 +55,14 @@ void ScriptedBackend::Poll(bool /*drew_since_last_poll*/) {
 
 void ScriptedBackend::WaitForKey() {
   idle_left_ = 0;
-  while (!steps_.empty() && steps_.front().idle_polls > 0) steps_.pop_front();
+  while (!steps_.empty() && steps_.front().idle_polls > 0)
+    steps_.pop_front();
   DeliverNextStep("ReadKey");
 }
 
-void ScriptedBackend::Delay(std::uint16_t ms) { elapsed_ms_ += ms; }
+void ScriptedBackend::Delay(std::uint16_t ms) {
+  elapsed_ms_ += ms;
+}
 
 TimeOfDay ScriptedBackend::Now() {
   const std::uint64_t start_ms =

@@ -27,8 +27,8 @@ TimeOfDay HostTimeOfDay() {
   const auto hundredths =
       std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count() % 1000 / 10;
   return TimeOfDay{static_cast<std::uint8_t>(local.tm_hour),
-                   static_cast<std::uint8_t>(local.tm_min),
-                   static_cast<std::uint8_t>(local.tm_sec), static_cast<std::uint8_t>(hundredths)};
+                   static_cast<std::uint8_t>(local.tm_min), static_cast<std::uint8_t>(local.tm_sec),
+                   static_cast<std::uint8_t>(hundredths)};
 }
 
 }  // namespace quorvin

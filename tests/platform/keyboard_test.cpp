@@ -1,10 +1,11 @@
 // The key stream, Ctrl-Break and the scripted backend's keys and clock.
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/exit.h"
-#include "platform/keyboard.h"
 #include "platform/timing.h"
 #include "support/scripted_platform.h"
 
@@ -16,7 +17,8 @@ using KeyboardTest = ScriptedPlatformTest;
 TEST_F(KeyboardTest, BytesComeOutInTheOrderTyped) {
   backend.Keys("ab").Extended(ScanUp).Key(13);
   std::vector<std::uint8_t> read;
-  for (int i = 0; i < 5; ++i) read.push_back(ReadKey());
+  for (int i = 0; i < 5; ++i)
+    read.push_back(ReadKey());
   EXPECT_EQ(read, (std::vector<std::uint8_t>{'a', 'b', 0, ScanUp, 13}));
 }
 
@@ -71,7 +73,8 @@ TEST_F(KeyboardTest, TheStreamKeepsAtLeast4096BytesTypedAhead) {
 }
 
 TEST_F(KeyboardTest, AnExtendedKeyIsKeptWholeOrNotAtAll) {
-  for (std::size_t i = 0; i + 1 < KeyStreamCapacity; ++i) PushKeyBytes({'x'});
+  for (std::size_t i = 0; i + 1 < KeyStreamCapacity; ++i)
+    PushKeyBytes({'x'});
   EXPECT_FALSE(PushKeyBytes({0, ScanLeft}));
   EXPECT_EQ(KeysWaiting(), KeyStreamCapacity - 1);
 }

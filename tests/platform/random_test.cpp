@@ -1,9 +1,10 @@
 // The random-number generator and its seeding from the time of day.
+#include "platform/random.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "platform/random.h"
 #include "support/scripted_platform.h"
 
 namespace quorvin {
