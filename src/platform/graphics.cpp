@@ -30,6 +30,26 @@ ScreenBuffer screen{};
 GraphicsState state;
 // Grows on every change that may have touched the pixels.
 std::uint64_t screen_version = 0;
+// Around every pixel drawn since TakeChangedArea last ran.
+ScreenArea changed_area{0, 0, ScreenWidth - 1, ScreenHeight - 1};
+
+// The pixels from (x1, y1) to (x2, y2) may have changed.
+void Changed(int x1, int y1, int x2, int y2) {
+  ++screen_version;
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, ScreenWidth - 1);
+  y2 = std::min(y2, ScreenHeight - 1);
+  if (x1 > x2 || y1 > y2) return;
+  changed_area.x1 = std::min(changed_area.x1, x1);
+  changed_area.y1 = std::min(changed_area.y1, y1);
+  changed_area.x2 = std::max(changed_area.x2, x2);
+  changed_area.y2 = std::max(changed_area.y2, y2);
+}
+
+void WholeScreenChanged() {
+  Changed(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+}
 
 // Every operation needs graphics running: otherwise the program ends, the
 // way the classic graphics library ends a program that never initialised it.
@@ -107,7 +127,7 @@ void InitGraph(int& driver, int& mode, std::string_view /*driver_directory*/) {
   state = GraphicsState{};
   state.started = true;
   screen.fill(Black);
-  ++screen_version;
+  WholeScreenChanged();
 }
 
 void CloseGraph() {
@@ -131,7 +151,7 @@ void ClearViewPort() {
   screen.fill(Black);
   state.x = 0;
   state.y = 0;
-  ++screen_version;
+  WholeScreenChanged();
 }
 
 void SetColor(int colour) {
@@ -160,7 +180,7 @@ void Bar(int x1, int y1, int x2, int y2) {
   const int width = right - left + 1;
   for (int y = top; y <= bottom; ++y)
     FillRow(&PixelAt(left, y), width, colour);
-  ++screen_version;
+  Changed(left, top, right, bottom);
 }
 
 void Line(int x1, int y1, int x2, int y2) {
@@ -188,7 +208,7 @@ void Line(int x1, int y1, int x2, int y2) {
       y += step_y;
     }
   }
-  ++screen_version;
+  Changed(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
 }
 
 void SetWriteMode(int mode) {
@@ -243,8 +263,8 @@ void OutText(std::string_view text) {
     }
     left += GlyphWidth;
   }
+  Changed(state.x, state.y, left - 1, state.y + GlyphHeight - 1);
   state.x = left;
-  ++screen_version;
 }
 
 int TextWidth(std::string_view text) {
@@ -269,6 +289,12 @@ std::uint64_t ScreenVersion() {
   return screen_version;
 }
 
+ScreenArea TakeChangedArea() {
+  const ScreenArea area = changed_area;
+  changed_area = ScreenArea{ScreenWidth, ScreenHeight, -1, -1};
+  return area;
+}
+
 bool GraphicsStarted() {
   return state.started;
 }
@@ -276,7 +302,7 @@ bool GraphicsStarted() {
 void ResetGraphicsState() {
   state = GraphicsState{};
   screen.fill(Black);
-  ++screen_version;
+  WholeScreenChanged();
 }
 
 }  // namespace quorvin

@@ -81,6 +81,15 @@ const ScreenBuffer& ScreenPixels();
 std::uint8_t GetPixel(int x, int y);
 // Grows whenever a drawing operation may have changed the pixels.
 std::uint64_t ScreenVersion();
+// A rectangle of the screen, both corners included; empty when x1 > x2.
+struct ScreenArea {
+  int x1, y1, x2, y2;
+  bool Empty() const { return x1 > x2 || y1 > y2; }
+};
+// The smallest rectangle around every pixel the drawing operations may have
+// changed since the previous call (the whole screen before the first), and
+// starts collecting anew. For the one backend that shows the screen.
+ScreenArea TakeChangedArea();
 bool GraphicsStarted();
 // Back to the state before InitGraph: no graphics, black screen.
 void ResetGraphicsState();

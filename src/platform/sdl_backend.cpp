@@ -266,30 +266,37 @@ void SdlBackend::Window::Destroy() {
 }
 
 void SdlBackend::Window::Show() {
-  if (ScreenChanged()) {
+  // Only the part of the screen drawn since the last frame is converted and
+  // copied: the software renderer keeps the window's pixels between frames.
+  ScreenArea area = TakeChangedArea();
+  if (!texture_filled) area = ScreenArea{0, 0, ScreenWidth - 1, ScreenHeight - 1};
+  const SDL_Rect rect{area.x1, area.y1, area.x2 - area.x1 + 1, area.y2 - area.y1 + 1};
+  if (!area.Empty()) {
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+    texture_filled = SDL_LockTexture(texture, &rect, &pixels, &pitch) == 0;
+    if (texture_filled) {
       const ScreenBuffer& screen = ScreenPixels();
-      for (int y = 0; y < ScreenHeight; ++y) {
-        const std::uint8_t* from = screen.data() + static_cast<std::size_t>(y) * ScreenWidth;
+      for (int y = 0; y < rect.h; ++y) {
+        const std::uint8_t* from =
+            screen.data() + static_cast<std::size_t>(rect.y + y) * ScreenWidth + rect.x;
         auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                     static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < ScreenWidth; ++x)
+        for (int x = 0; x < rect.w; ++x)
           to[x] = palette[from[x] & 0x0F];
       }
       SDL_UnlockTexture(texture);
-      texture_version = ScreenVersion();
-      texture_filled = true;
     }
   }
-  // The software renderer keeps the window's pixels between frames, so the
-  // black borders only need painting when the window lost its picture.
+  texture_version = ScreenVersion();
+  // The black borders only need painting when the window lost its picture.
   if (needs_redraw) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  } else if (!area.Empty()) {
+    SDL_RenderCopy(renderer, texture, &rect, &rect);
   }
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
   SDL_RenderPresent(renderer);
   needs_redraw = false;
   last_present = Clock::now();

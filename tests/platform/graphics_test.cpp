@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -175,6 +176,59 @@ TEST_F(GraphicsTest, DrawingMovesTheScreenVersion) {
   EXPECT_EQ(ScreenVersion(), before);
   OutText("x");
   EXPECT_GT(ScreenVersion(), before);
+}
+
+TEST_F(GraphicsTest, ChangedAreaHoldsEveryDrawingSinceItWasLastTaken) {
+  EXPECT_FALSE(TakeChangedArea().Empty()) << "InitGraph changed the whole screen";
+  EXPECT_TRUE(TakeChangedArea().Empty());
+  struct Case {
+    const char* what;
+    void (*draw)();
+    ScreenArea expected;
+  };
+  const Case cases[] = {
+      {"bar", [] { Bar(30, 20, 10, 5); }, {10, 5, 30, 20}},
+      {"bar across the corner", [] { Bar(630, 470, 700, 500); }, {630, 470, 639, 479}},
+      {"bar off the screen", [] { Bar(-20, 5, -1, 9); }, {640, 480, -1, -1}},
+      {"line", [] { Line(50, 40, 20, 45); }, {20, 40, 50, 45}},
+      {"line across the edge", [] { Line(-10, 3, 5, 3); }, {0, 3, 5, 3}},
+      {"text",
+       [] {
+         MoveTo(96, 471);
+         OutText("12345");
+       },
+       {96, 471, 135, 478}},
+      {"text off the right edge",
+       [] {
+         MoveTo(636, 100);
+         OutText("ab");
+       },
+       {636, 100, 639, 107}},
+      {"empty text",
+       [] {
+         MoveTo(5, 5);
+         OutText("");
+       },
+       {640, 480, -1, -1}},
+      {"two bars",
+       [] {
+         Bar(1, 2, 3, 4);
+         Bar(100, 200, 101, 201);
+       },
+       {1, 2, 101, 201}},
+      {"clearing", [] { ClearViewPort(); }, {0, 0, 639, 479}},
+  };
+  for (const Case& c : cases) {
+    c.draw();
+    const ScreenArea area = TakeChangedArea();
+    if (c.expected.Empty()) {
+      EXPECT_TRUE(area.Empty()) << c.what;
+    } else {
+      EXPECT_EQ((std::array{area.x1, area.y1, area.x2, area.y2}),
+                (std::array{c.expected.x1, c.expected.y1, c.expected.x2, c.expected.y2}))
+          << c.what;
+    }
+  }
 }
 
 TEST_F(GraphicsTest, GraphicsThatNeverStartedEndTheProgramAtTheFirstOperation) {
