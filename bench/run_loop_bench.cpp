@@ -12,7 +12,8 @@
 //       the report to stderr, the table rows to stdout
 //   run_loop_bench --write-worlds DIR
 //       writes DIR/soup.wld and DIR/ash.wld (Status style, delay 0), the
-//       worlds measured here, for the run in the real window
+//       worlds measured here, for the run in the real window, and the soup
+//       in the Block style as DIR/block_1px.wld and DIR/block_2px.wld
 //   run_loop_bench --bare FILE GENERATIONS
 //       loads the world file as the program does and prints the median
 //       microseconds per generation of the bare step over GENERATIONS
@@ -28,6 +29,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/cells.h"
@@ -186,12 +188,24 @@ void PrintRows(const MedianReporter& reporter, const std::vector<Scene>& scenes)
 
 int WriteWorlds(const std::string& directory) {
   StartScreen();
+  auto write = [&](const std::string& name) {
+    WorldFileName = directory + "/" + name + ".wld";
+    SaveWorld();
+    std::printf("%s\n", WorldFileName.c_str());
+  };
   for (const Scene& scene : Scenes()) {
     EnterScene(scene);
     Restore(scene);
-    WorldFileName = directory + "/" + scene.name + ".wld";
-    SaveWorld();
-    std::printf("%s\n", WorldFileName.c_str());
+    write(scene.name);
+  }
+  // The soup in the Block style with 1-pixel cells (255 x 256) and 2-pixel
+  // cells (255 x 235), for counting the frames shown.
+  CurrentStyle = DrawStyle::Block;
+  for (const auto& [name, h] : {std::pair{"block_1px", 256}, std::pair{"block_2px", 235}}) {
+    FreeWorld();
+    AllocWorld(255, static_cast<std::uint16_t>(h));
+    Soup();
+    write(name);
   }
   return 0;
 }

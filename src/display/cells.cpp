@@ -1,5 +1,10 @@
 #include "display/cells.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "display/screen_text.h"
 #include "platform/graphics.h"
 #include "world/world.h"
@@ -85,28 +90,123 @@ void RedrawAll() {
   }
 }
 
-void UpdateDisplay() {
-  // Status style draws no cell and leaves the display ages as they are.
-  if (CurrentStyle != DrawStyle::Status) {
-    // Row by row, so both grids are walked in index order.
-    const std::uint8_t* age = Cells;
-    std::uint8_t* shown = Shown;
-    for (std::uint16_t y = 1; y <= WorldHeight; ++y) {
-      for (std::uint16_t x = 1; x <= WorldWidth; ++x, ++age, ++shown) {
-        // The one test a dead cell that is not on screen costs.
-        if ((*age | *shown) == 0) continue;
-        if (*age != 0) {
-          // A cell shown in 255 passes keeps its last colour and is not redrawn.
-          if (*shown != MaxAge) {
-            ++*shown;
-            DrawLiveCell(x, y, *shown);
-          }
-        } else {
-          EraseCell(x, y);
-          *shown = 0;
-        }
-      }
+namespace {
+
+// The colour of every display age, 1..255 (0 unused).
+constexpr std::array<std::uint8_t, 256> AgeColourTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (int age = 1; age < 256; ++age)
+    table[static_cast<std::size_t>(age)] = AgeColours[(age - 1u) % AgeColours.size()];
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> age_colours = AgeColourTable();
+
+// Bit 7 of each byte of the result is set where the byte of `v` is not 0.
+std::uint64_t NonZeroBytes(std::uint64_t v) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+  return (((v & low7) + low7) | v) & ~low7;
+}
+
+// Calls `visit(i)` for every cell i, in index order, whose display age says
+// the pass has work there: a live cell shown fewer than 255 times, or a dead
+// one still on screen. Eight cells are looked at together, and skipped
+// together when none of them has work.
+template <typename Visit>
+void ForCellsToRedraw(Visit visit) {
+  const std::uint32_t size = GridSize;
+  std::uint32_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t ages;
+      std::uint64_t shown;
+      std::memcpy(&ages, Cells + i, 8);
+      std::memcpy(&shown, Shown + i, 8);
+      // A cell needs nothing when its display age is 255 while alive and 0 while dead.
+      const std::uint64_t settled = (NonZeroBytes(ages) >> 7) * 0xFF;
+      for (std::uint64_t work = NonZeroBytes(shown ^ settled); work != 0; work &= work - 1)
+        visit(i + static_cast<std::uint32_t>(std::countr_zero(work) / 8));
     }
+  }
+  for (; i < size; ++i) {
+    if (Shown[i] != (Cells[i] != 0 ? MaxAge : 0)) visit(i);
+  }
+}
+
+// The cell's display age one pass on; its colour, or Black when it is erased.
+// Without a branch: which way it goes is as good as random in a soup.
+std::uint8_t StepShown(std::uint32_t i) {
+  const auto alive = static_cast<std::uint8_t>(-static_cast<int>(Cells[i] != 0));
+  const auto shown = static_cast<std::uint8_t>((Shown[i] + 1) & alive);
+  Shown[i] = shown;
+  return age_colours[shown];  // the colour of 0 is Black
+}
+
+// Block cells lie wholly on the screen after FitCells; then they are filled
+// straight into the pixels, exactly as Bar would fill them.
+bool BlocksFitScreen() {
+  return CurrentStyle == DrawStyle::Block && CellW > 0 && CellH > 0 &&
+         std::uint32_t{WorldWidth} * CellW <= static_cast<std::uint32_t>(ScreenWidth) &&
+         std::uint32_t{WorldHeight} * CellH <= static_cast<std::uint32_t>(ScreenHeight);
+}
+
+void RedrawBlocks() {
+  std::uint8_t* const pixels = WritablePixels();
+  const std::uint32_t w = WorldWidth;
+  const int cell_w = CellW;
+  const int cell_h = CellH;
+  std::uint32_t row = 0;        // world row (0-based) of the cells being visited
+  std::uint32_t row_start = 0;  // index of its first cell
+  int left = ScreenWidth;
+  int right = -1;
+  int top = -1;
+  int bottom = -1;
+  ForCellsToRedraw([&](std::uint32_t i) {
+    while (i >= row_start + w) {
+      row_start += w;
+      ++row;
+    }
+    const auto column = static_cast<int>(i - row_start);
+    const std::uint8_t colour = StepShown(i);
+    const int x = column * cell_w;
+    const int y = static_cast<int>(row) * cell_h;
+    std::uint8_t* pixel = pixels + static_cast<std::size_t>(y) * ScreenWidth + x;
+    if (cell_w == 1) {
+      *pixel = colour;
+    } else {
+      for (int line = 0; line < cell_h; ++line, pixel += ScreenWidth)
+        std::memset(pixel, colour, static_cast<std::size_t>(cell_w));
+    }
+    left = std::min(left, x);
+    right = std::max(right, x + cell_w - 1);
+    if (top < 0) top = y;
+    bottom = y + cell_h - 1;
+  });
+  if (right >= 0) PixelsWritten(left, top, right, bottom);
+}
+
+void RedrawCellByCell() {
+  const std::uint32_t w = WorldWidth;
+  ForCellsToRedraw([&](std::uint32_t i) {
+    const auto x = static_cast<std::uint16_t>(i % w + 1);
+    const auto y = static_cast<std::uint16_t>(i / w + 1);
+    if (Cells[i] != 0) {
+      DrawLiveCell(x, y, ++Shown[i]);
+    } else {
+      EraseCell(x, y);
+      Shown[i] = 0;
+    }
+  });
+}
+
+}  // namespace
+
+void UpdateDisplay() {
+  // Status style draws no cell and leaves the display ages as they are. A
+  // cell shown in 255 passes keeps its last colour and is not redrawn.
+  if (BlocksFitScreen()) {
+    RedrawBlocks();
+  } else if (CurrentStyle != DrawStyle::Status) {
+    RedrawCellByCell();
   }
   ShowGeneration(Generation);
 }

@@ -277,6 +277,15 @@ int TextHeight(std::string_view /*text*/) {
   return GlyphHeight;
 }
 
+std::uint8_t* WritablePixels() {
+  RequireGraphics();
+  return screen.data();
+}
+
+void PixelsWritten(int x1, int y1, int x2, int y2) {
+  Changed(x1, y1, x2, y2);
+}
+
 const ScreenBuffer& ScreenPixels() {
   return screen;
 }

@@ -73,6 +73,14 @@ void OutText(std::string_view text);
 int TextWidth(std::string_view text);
 int TextHeight(std::string_view text);
 
+// --- For drawing many cells in one pass ---
+
+// The pixels, row by row, to be written directly; graphics must be running.
+// Whoever writes through it reports what it wrote with PixelsWritten.
+std::uint8_t* WritablePixels();
+// The pixels from (x1, y1) to (x2, y2), both included, were written directly.
+void PixelsWritten(int x1, int y1, int x2, int y2);
+
 // --- For backends and tests ---
 
 // The pixels, row by row.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "display_fixture.h"
@@ -250,6 +253,58 @@ TEST_F(CellsTest, PassEndsWithTheGenerationNumber) {
   Generation = -17;
   UpdateDisplay();
   EXPECT_EQ(ReadTextAt(0, AreaHeight, 24), "Generation: -17         ");
+}
+
+// The redraw pass against the plain rule, cell by cell through DrawLiveCell
+// and EraseCell, on random worlds with random display ages (0, 255 and in
+// between) over a painted screen: the same pixels and display ages, in both
+// drawing styles, for cell sizes from 1 pixel up and widths whose rows do not
+// line up with groups of eight cells.
+TEST_F(CellsTest, PassMatchesThePlainRuleCellByCell) {
+  struct Size {
+    std::uint16_t w, h;
+  };
+  const Size sizes[] = {{255, 256}, {255, 235}, {320, 204}, {213, 157}, {7, 5}, {1, 1}, {3, 9}};
+  std::mt19937 random(2024);
+  for (const DrawStyle style : {DrawStyle::Block, DrawStyle::Cross}) {
+    for (const Size size : sizes) {
+      ResetWorldState();
+      MakeWorld(size.w, size.h);
+      CurrentStyle = style;
+      for (std::uint16_t i = 0; i < GridSize; ++i) {
+        Cells[i] = random() % 3 == 0 ? static_cast<std::uint8_t>(random() % 255 + 1) : 0;
+        const unsigned pick = random() % 4;
+        Shown[i] = pick == 0 ? 0 : pick == 1 ? MaxAge : static_cast<std::uint8_t>(random());
+      }
+      const std::vector<std::uint8_t> cells(Cells, Cells + GridSize);
+      const std::vector<std::uint8_t> shown(Shown, Shown + GridSize);
+
+      PaintScreen(LightGray);
+      for (std::uint16_t y = 1; y <= WorldHeight; ++y) {
+        for (std::uint16_t x = 1; x <= WorldWidth; ++x) {
+          std::uint8_t& s = ShownAt(x, y);
+          if (CellAlive(x, y)) {
+            if (s != MaxAge) DrawLiveCell(x, y, ++s);
+          } else if (s != 0) {
+            EraseCell(x, y);
+            s = 0;
+          }
+        }
+      }
+      const std::vector<std::uint8_t> expected_pixels = WorldArea();
+      const std::vector<std::uint8_t> expected_shown(Shown, Shown + GridSize);
+
+      std::copy(shown.begin(), shown.end(), Shown);
+      PaintScreen(LightGray);
+      UpdateDisplay();
+      const std::string what = std::string(style == DrawStyle::Block ? "Block " : "Cross ") +
+                               std::to_string(size.w) + " x " + std::to_string(size.h);
+      EXPECT_TRUE(WorldArea() == expected_pixels) << what << ": pixels differ";
+      EXPECT_TRUE(std::equal(expected_shown.begin(), expected_shown.end(), Shown))
+          << what << ": display ages differ";
+      EXPECT_TRUE(std::equal(cells.begin(), cells.end(), Cells)) << what;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// The redraw pass in the Block style against the step, on the soup with
+// 2-pixel cells (255 x 235) and with 1-pixel cells (255 x 256), on the
+// scripted backend.
+//
+// Every iteration starts from the soup with nothing on the screen and runs
+// 1000 cycles of the run loop's work, UpdateDisplay then NextGeneration; one
+// benchmark times only the redraw passes, the other only the steps, each
+// with a clock read around every call.
+//
+//   redraw_bench --table [benchmark options]
+//       the report to stderr, the table rows to stdout
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/cells.h"
+#include "display/screen_text.h"
+#include "median_table.h"
+#include "platform/backend.h"
+#include "platform/scripted_backend.h"
+#include "world/generation.h"
+#include "world/world.h"
+
+namespace quorvin {
+namespace {
+
+constexpr int kCycles = 1000;
+
+struct Scene {
+  std::string name;   // benchmark name
+  std::string label;  // world in the table
+  std::uint16_t w, h;
+  std::vector<std::uint8_t> cells;
+  std::vector<std::uint8_t> counts;
+};
+
+// The soup of the other benchmarks, on a world of this size.
+Scene Prepare(std::string name, std::string label, std::uint16_t w, std::uint16_t h) {
+  FreeWorld();
+  AllocWorld(w, h);
+  std::mt19937 random(12345);
+  for (std::uint16_t i = 0; i < GridSize; ++i)
+    Cells[i] = random() & 1;
+  RecountNeighbours();
+  Scene scene{std::move(name),           std::move(label),           w, h,
+              {Cells, Cells + GridSize}, {Counts, Counts + GridSize}};
+  FreeWorld();
+  return scene;
+}
+
+ScriptedBackend backend;
+
+enum class Part { Redraw, Step };
+
+void Run(benchmark::State& state, const Scene& scene, Part part) {
+  using Clock = std::chrono::steady_clock;
+  FreeWorld();
+  AllocWorld(scene.w, scene.h);
+  FitCells(scene.w, scene.h);
+  CurrentStyle = DrawStyle::Block;
+  for (auto _ : state) {
+    std::memcpy(Cells, scene.cells.data(), GridSize);
+    std::memcpy(Counts, scene.counts.data(), GridSize);
+    ClearShown();
+    Generation = 0;
+    ClearScreen();
+    Clock::duration timed{};
+    for (int k = 0; k < kCycles; ++k) {
+      const auto start = Clock::now();
+      UpdateDisplay();
+      const auto between = Clock::now();
+      NextGeneration();
+      const auto end = Clock::now();
+      timed += part == Part::Redraw ? between - start : end - between;
+    }
+    benchmark::ClobberMemory();
+    state.SetIterationTime(std::chrono::duration<double>(timed).count());
+  }
+  state.counters["cell_px"] = CellW;
+}
+
+}  // namespace
+}  // namespace quorvin
+
+int main(int argc, char** argv) {
+  bool table = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--table") == 0) {
+      table = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+  quorvin::SetBackend(&quorvin::backend);
+  quorvin::InitScreen();
+  static const std::vector<quorvin::Scene> scenes = {
+      quorvin::Prepare("soup_2px", "soup 255 x 235, 2-pixel cells, gens 0-1000", 255, 235),
+      quorvin::Prepare("soup_1px", "soup 255 x 256, 1-pixel cells, gens 0-1000", 255, 256)};
+  for (const quorvin::Scene& scene : scenes) {
+    for (const auto& [suffix, part] :
+         {std::pair{"/redraw", quorvin::Part::Redraw}, std::pair{"/step", quorvin::Part::Step}}) {
+      benchmark::RegisterBenchmark((scene.name + suffix).c_str(), quorvin::Run, scene, part)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+
+  quorvin::MedianReporter reporter;
+  if (table) reporter.SetOutputStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  for (const quorvin::Scene& scene : scenes) {
+    const double step = reporter.Microseconds(scene.name + "/step") / quorvin::kCycles;
+    const double redraw = reporter.Microseconds(scene.name + "/redraw") / quorvin::kCycles;
+    quorvin::PrintRow(
+        stdout,
+        "redraw pass, Block, scripted backend: " + scene.label + " (step us/gen; redraw pass us)",
+        quorvin::FormatMicroseconds(step), quorvin::FormatMicroseconds(redraw),
+        redraw > 0 ? step / redraw : 0);
+  }
+  return 0;
+}
