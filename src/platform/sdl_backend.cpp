@@ -23,8 +23,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// While the program computes and draws, events are taken in at most this often.
-constexpr auto pump_interval = 1ms;
+// While the program computes and draws, events are taken in at most this
+// often: each look costs a call into the X connection, and more looks slow a
+// fast run loop by a few per cent while no one types faster than this.
+constexpr auto pump_interval = 4ms;
 // While the program waits, it looks at the events this often. SDL's own
 // waiting is not used: it wakes itself through a second connection to the X
 // server, and a wake-up still on its way when the window is destroyed ends the
@@ -210,6 +212,9 @@ struct SdlBackend::Window {
   void Show();
   void ShowIfChanged() {
     if (needs_redraw || ScreenChanged()) Show();
+  }
+  void ShowIfDue() {
+    if (needs_redraw || Clock::now() - last_present >= frame_interval) ShowIfChanged();
   }
   // Takes in every pending event, then acts on a signal that came.
   void Pump();
@@ -434,9 +439,9 @@ void SdlBackend::Poll(bool drew_since_last_poll) {
     return;
   }
   const Clock::time_point now = Clock::now();
-  if (now - w.last_pump < pump_interval) return;
-  w.Pump();
-  if (now - w.last_present >= w.frame_interval) w.ShowIfChanged();
+  if (now - w.last_pump >= pump_interval) w.Pump();
+  // A new frame as soon as the display can take one, whether or not events were taken in.
+  if (w.needs_redraw || now - w.last_present >= w.frame_interval) w.ShowIfChanged();
 }
 
 void SdlBackend::WaitForKey() {
@@ -455,9 +460,14 @@ void SdlBackend::Delay(std::uint16_t ms) {
     return;
   }
   Window& w = *window_;
-  w.ShowIfChanged();
-  while (Clock::now() < deadline)
+  // At most one frame per display refresh, even with delays shorter than one:
+  // a changed screen is shown now when the last frame is old enough, else
+  // during the wait once it is due, else by the next call.
+  w.ShowIfDue();
+  while (Clock::now() < deadline) {
     w.NapAndPump(deadline);
+    w.ShowIfDue();
+  }
 }
 
 TimeOfDay SdlBackend::Now() {

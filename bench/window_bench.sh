@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The program in a real window under Xvfb, as rows of bench/run.sh's table:
+#  - the run loop in the Status style with no delay, on the soup and on its
+#    ash, for a fixed time: cycles are counted from the generation that the
+#    exit prompt writes back to the world file, and one cycle is set against
+#    the bare step over the same generations from the same file, measured
+#    right after by run_loop_bench --bare;
+#  - how often frames are presented, from a log written by present_log
+#    (loaded with LD_PRELOAD), in those runs and in the Block style on the
+#    soup with 1-pixel and 2-pixel cells: the shortest gap between two frames
+#    against the display refresh.
+#
+#   bench/window_bench.sh <build-dir> [seconds]     (default 5 seconds a run)
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=$(cd "${1:?usage: window_bench.sh <build-dir> [seconds]}" && pwd)
+seconds=${2:-5}
+program=$build/src/driver/quorvin
+bench=$build/bench/run_loop_bench
+# Xvfb tells no refresh rate; the window then presents at most 60 frames a second.
+refresh_ms=16.667
+
+work=$(mktemp -d)
+# shellcheck source=xvfb_lib.sh
+source "$here/xvfb_lib.sh"
+trap 'stop_all; rm -rf "$work"' EXIT
+
+mkdir "$work/worlds"
+"$bench" --write-worlds "$work/worlds" > /dev/null
+start_xvfb
+program_env="LD_PRELOAD=$build/bench/libpresent_log.so QUORVIN_PRESENT_LOG=$work/presents"
+
+generation_in() { sed -n 3p "$1" | awk '{ print $1 }'; }
+
+# run_world <world file>: runs it from the key that ends the help page to Esc,
+# then answers the exit prompt with Enter (Y: the world is written back).
+# Sets t0, t1 and cycles.
+run_world() {
+  cp "$1" "$work/run.wld"
+  : > "$work/presents"
+  start_program "$program" run.wld
+  xdotool key Return
+  t0=$(now)
+  sleep "$seconds"
+  xdotool key Escape
+  t1=$(now)
+  sleep 0.5
+  xdotool key Return
+  wait_program
+  if [ "$program_rc" != 0 ]; then
+    echo "the program ended with exit code $program_rc" >&2
+    cat "$work/program.err" >&2
+    exit 1
+  fi
+  cycles=$(($(generation_in "$work/run.wld") - $(generation_in "$1")))
+}
+
+# Frames presented while the loop ran (a tenth of a second off either end,
+# where the help page and the exit prompt present on their keys):
+# "<frames per second> <shortest gap in ms> <mean time of one present in us>".
+present_stats() {
+  awk -v a="$t0" -v b="$t1" '
+    $1 >= a + 0.1 && $1 <= b - 0.1 {
+      n++; took += $2
+      if (n > 1 && (min == "" || $1 - last < min)) min = $1 - last
+      if (n == 1) first = $1
+      last = $1
+    }
+    END { printf "%.1f %.2f %.0f\n", (n - 1) / (last - first), min * 1000, took / n }
+  ' "$work/presents"
+}
+
+present_row() {
+  local label=$1 stats rate gap took
+  stats=$(present_stats)
+  read -r rate gap took <<< "$stats"
+  printf '| %s (display refresh ms; shortest gap between frames ms, %s frames/s, %s us a present) | %s | %s | %.2fx |\n' \
+    "$label" "$rate" "$took" "$refresh_ms" "$gap" "$(echo "$gap / $refresh_ms" | bc -l)"
+}
+
+for world in soup ash; do
+  run_world "$work/worlds/$world.wld"
+  window_cycle=$(echo "($t1 - $t0) * 1000000 / $cycles" | bc -l)
+  bare=$("$bench" --bare "$work/worlds/$world.wld" "$cycles")
+  label="young soup from gen 0"
+  [ "$world" = ash ] && label="its ash from gen 10000"
+  printf '| run loop, Status, delay 0, real window (Xvfb): %s, %s s, %d cycles (bare step us/gen over the same generations; one cycle us) | %.3f | %.3f | %.2fx |\n' \
+    "$label" "$seconds" "$cycles" "$bare" "$window_cycle" "$(echo "$bare / $window_cycle" | bc -l)"
+  present_row "frames, real window (Xvfb), Status, delay 0, $label"
+done
+
+for world in block_1px block_2px; do
+  cells=${world#block_}
+  run_world "$work/worlds/$world.wld"
+  present_row "frames, real window (Xvfb), Block, delay 0, soup with ${cells%px}-pixel cells"
+  sed '4s/^0/1/' "$work/worlds/$world.wld" > "$work/worlds/${world}_delay1.wld"
+  run_world "$work/worlds/${world}_delay1.wld"
+  present_row "frames, real window (Xvfb), Block, delay 1 ms, soup with ${cells%px}-pixel cells"
+done
