@@ -23,10 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// While the program computes and draws, events are taken in at most this
-// often: each look costs a call into the X connection, and more looks slow a
-// fast run loop by a few per cent while no one types faster than this.
-constexpr auto pump_interval = 4ms;
+// While the program computes and draws, events are taken in at most this often.
+constexpr auto pump_interval = 1ms;
 // While the program waits, it looks at the events this often. SDL's own
 // waiting is not used: it wakes itself through a second connection to the X
 // server, and a wake-up still on its way when the window is destroyed ends the
@@ -213,9 +211,6 @@ struct SdlBackend::Window {
   void ShowIfChanged() {
     if (needs_redraw || ScreenChanged()) Show();
   }
-  void ShowIfDue() {
-    if (needs_redraw || Clock::now() - last_present >= frame_interval) ShowIfChanged();
-  }
   // Takes in every pending event, then acts on a signal that came.
   void Pump();
   // Sleeps until `until`, or for one nap if that is sooner, then takes in the events.
@@ -271,37 +266,30 @@ void SdlBackend::Window::Destroy() {
 }
 
 void SdlBackend::Window::Show() {
-  // Only the part of the screen drawn since the last frame is converted and
-  // copied: the software renderer keeps the window's pixels between frames.
-  ScreenArea area = TakeChangedArea();
-  if (!texture_filled) area = ScreenArea{0, 0, ScreenWidth - 1, ScreenHeight - 1};
-  const SDL_Rect rect{area.x1, area.y1, area.x2 - area.x1 + 1, area.y2 - area.y1 + 1};
-  if (!area.Empty()) {
+  if (ScreenChanged()) {
     void* pixels = nullptr;
     int pitch = 0;
-    texture_filled = SDL_LockTexture(texture, &rect, &pixels, &pitch) == 0;
-    if (texture_filled) {
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
       const ScreenBuffer& screen = ScreenPixels();
-      for (int y = 0; y < rect.h; ++y) {
-        const std::uint8_t* from =
-            screen.data() + static_cast<std::size_t>(rect.y + y) * ScreenWidth + rect.x;
+      for (int y = 0; y < ScreenHeight; ++y) {
+        const std::uint8_t* from = screen.data() + static_cast<std::size_t>(y) * ScreenWidth;
         auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                     static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < rect.w; ++x)
+        for (int x = 0; x < ScreenWidth; ++x)
           to[x] = palette[from[x] & 0x0F];
       }
       SDL_UnlockTexture(texture);
+      texture_version = ScreenVersion();
+      texture_filled = true;
     }
   }
-  texture_version = ScreenVersion();
-  // The black borders only need painting when the window lost its picture.
+  // The software renderer keeps the window's pixels between frames, so the
+  // black borders only need painting when the window lost its picture.
   if (needs_redraw) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  } else if (!area.Empty()) {
-    SDL_RenderCopy(renderer, texture, &rect, &rect);
   }
+  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
   SDL_RenderPresent(renderer);
   needs_redraw = false;
   last_present = Clock::now();
@@ -439,9 +427,9 @@ void SdlBackend::Poll(bool drew_since_last_poll) {
     return;
   }
   const Clock::time_point now = Clock::now();
-  if (now - w.last_pump >= pump_interval) w.Pump();
-  // A new frame as soon as the display can take one, whether or not events were taken in.
-  if (w.needs_redraw || now - w.last_present >= w.frame_interval) w.ShowIfChanged();
+  if (now - w.last_pump < pump_interval) return;
+  w.Pump();
+  if (now - w.last_present >= w.frame_interval) w.ShowIfChanged();
 }
 
 void SdlBackend::WaitForKey() {
@@ -460,14 +448,9 @@ void SdlBackend::Delay(std::uint16_t ms) {
     return;
   }
   Window& w = *window_;
-  // At most one frame per display refresh, even with delays shorter than one:
-  // a changed screen is shown now when the last frame is old enough, else
-  // during the wait once it is due, else by the next call.
-  w.ShowIfDue();
-  while (Clock::now() < deadline) {
+  w.ShowIfChanged();
+  while (Clock::now() < deadline)
     w.NapAndPump(deadline);
-    w.ShowIfDue();
-  }
 }
 
 TimeOfDay SdlBackend::Now() {
