@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Builds the benchmarks with the default release flags and prints one markdown
-# table of medians to stdout: for each world, the plain reference step, the
-# fast step and their ratio (and, on processors with AVX2, the fast step with
-# its SSE2 kernels only). Build output and the benchmark's own report go to
-# stderr.
+# Builds the benchmarks and the program with the default release flags and
+# prints one markdown table to stdout:
+#  - for each world, the plain reference step, the fast step and their ratio
+#    (and, on processors with AVX2, the fast step with its SSE2 kernels only);
+#  - the run loop (Status, delay 0) against the bare step, on the scripted
+#    backend (run_loop_bench) and in a real window under Xvfb (window_bench.sh),
+#    with how often the window presents a frame;
+#  - the Block redraw pass against the step (redraw_bench);
+#  - the processor time of the pages that only wait for a key (idle_cpu.sh).
+# In the rows after the generation step's, the two time columns are the ones
+# the row names in parentheses, and the ratio is the first over the second.
+# Build output and the benchmarks' own reports go to stderr. Without Xvfb and
+# xdotool the rows of the real window are left out.
 #
 #   bench/run.sh [build-dir]     default build dir: build-bench at the top of the repository
 #
 # BENCH_REPETITIONS (default 5) sets how many times each benchmark runs; the
-# table shows the median. QUORVIN_CMAKE_ARGS passes extra options to cmake.
+# table shows the median. WINDOW_SECONDS (default 5) is the length of each run
+# in the window. QUORVIN_CMAKE_ARGS passes extra options to cmake.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,18 +27,23 @@ repetitions=${BENCH_REPETITIONS:-5}
 # shellcheck disable=SC2086  # QUORVIN_CMAKE_ARGS is a list of options
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVIN_BUILD_TESTS=OFF \
   -DQUORVIN_BUILD_BENCH=ON ${QUORVIN_CMAKE_ARGS:-} >&2
-cmake --build "$build" -j"$(nproc)" --target generation_bench >&2
+cmake --build "$build" -j"$(nproc)" --target generation_bench run_loop_bench redraw_bench \
+  present_log quorvin >&2
 
 # The generation step: the table's header and one row per world.
 "$build/bench/generation_bench" --table --benchmark_repetitions="$repetitions" \
   --benchmark_report_aggregates_only=true
 
-# ---------------------------------------------------------------------------
-# RUN-LOOP ROWS GO HERE.
-# The run-loop measurements (Status style, delay 0, on the soup and on its
-# ash: cycles of the run loop against the bare step, with the scripted
-# backend and in the real window under Xvfb) are to be printed here as more
-# rows of the same table, in its columns:
-#   | <loop and world> | bare step (us/gen) | one run-loop cycle (us) | ratio |
-# There is no run loop to measure yet.
-# ---------------------------------------------------------------------------
+# The run loop on the scripted backend, then the redraw pass.
+"$build/bench/run_loop_bench" --table --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true
+"$build/bench/redraw_bench" --table --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true
+
+# The program in a real window.
+if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
+  "$root/bench/window_bench.sh" "$build" "${WINDOW_SECONDS:-5}"
+  "$root/bench/idle_cpu.sh" "$build"
+else
+  echo "Xvfb or xdotool missing: no rows for the real window" >&2
+fi

@@ -16,8 +16,12 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:?usage: window_bench.sh <build-dir> [seconds]}" && pwd)
 seconds=${2:-5}
-program=$build/src/driver/quorvin
-bench=$build/bench/run_loop_bench
+# The program and the bare step run on the same processor, the last one, and
+# the bare step both before and after the program (the mean is taken), so that
+# neither gains from a quieter processor or moment.
+cpu=$(($(nproc) - 1))
+program="taskset -c $cpu $build/src/driver/quorvin"
+bench="taskset -c $cpu $build/bench/run_loop_bench"
 # Xvfb tells no refresh rate; the window then presents at most 60 frames a second.
 refresh_ms=16.667
 
@@ -27,7 +31,7 @@ source "$here/xvfb_lib.sh"
 trap 'stop_all; rm -rf "$work"' EXIT
 
 mkdir "$work/worlds"
-"$bench" --write-worlds "$work/worlds" > /dev/null
+$bench --write-worlds "$work/worlds" > /dev/null
 start_xvfb
 program_env="LD_PRELOAD=$build/bench/libpresent_log.so QUORVIN_PRESENT_LOG=$work/presents"
 
@@ -39,7 +43,8 @@ generation_in() { sed -n 3p "$1" | awk '{ print $1 }'; }
 run_world() {
   cp "$1" "$work/run.wld"
   : > "$work/presents"
-  start_program "$program" run.wld
+  # shellcheck disable=SC2086  # $program is the command and its processor
+  start_program $program run.wld
   xdotool key Return
   t0=$(now)
   sleep "$seconds"
@@ -80,9 +85,13 @@ present_row() {
 }
 
 for world in soup ash; do
+  # As many generations as the window is expected to reach, before; the same as it reached, after.
+  expected=$(echo "$seconds * 1000000 / $($bench --bare "$work/worlds/$world.wld" 10000)" | bc)
+  bare_before=$($bench --bare "$work/worlds/$world.wld" "$expected")
   run_world "$work/worlds/$world.wld"
   window_cycle=$(echo "($t1 - $t0) * 1000000 / $cycles" | bc -l)
-  bare=$("$bench" --bare "$work/worlds/$world.wld" "$cycles")
+  bare_after=$($bench --bare "$work/worlds/$world.wld" "$cycles")
+  bare=$(echo "($bare_before + $bare_after) / 2" | bc -l)
   label="young soup from gen 0"
   [ "$world" = ash ] && label="its ash from gen 10000"
   printf '| run loop, Status, delay 0, real window (Xvfb): %s, %s s, %d cycles (bare step us/gen over the same generations; one cycle us) | %.3f | %.3f | %.2fx |\n' \

@@ -65,8 +65,8 @@ wait_program() {
   program_rc=
   for _ in $(seq 100); do
     if ! kill -0 "$program_pid" 2> /dev/null; then
-      wait "$program_pid"
-      program_rc=$?
+      program_rc=0
+      wait "$program_pid" || program_rc=$?
       program_pid=
       return 0
     fi
@@ -74,8 +74,8 @@ wait_program() {
   done
   echo "the program did not end" >&2
   kill "$program_pid"
-  wait "$program_pid"
-  program_rc=$?
+  program_rc=0
+  wait "$program_pid" || program_rc=$?
   program_pid=
   return 1
 }
