@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: the warning-free build with every test
-# (the window tests under Xvfb included), then the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs the whole test suite: the warning-free release build with
+# every test (the window tests under Xvfb included), the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, a warning-free build with
+# clang, and a minute of fuzzing the world file reader.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -18,8 +19,14 @@ run_suite() {
   ctest --test-dir "$top/build/$name" -j"$jobs" --output-on-failure --timeout 600
 }
 
-run_suite test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The release flags are the ones the run command builds with.
+run_suite test -DCMAKE_BUILD_TYPE=Release
 run_suite asan -DCMAKE_BUILD_TYPE=Debug -DQUORVIN_SANITIZE=ON -DQUORVIN_BUILD_BENCH=OFF
+
+echo "=== clang build (warnings as errors) ==="
+cmake -S "$top" -B "$top/build/clang" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+  -DQUORVIN_WERROR=ON >/dev/null
+cmake --build "$top/build/clang" -j"$jobs"
 echo "=== fuzzing the world file reader for 60 seconds ==="
 cmake -S "$top" -B "$top/build/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVIN_BUILD_FUZZ=ON -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF \

@@ -81,8 +81,12 @@ std::string ScreenshotName(const std::tm& when, int attempt) {
   const std::size_t length =
       std::strftime(stamp.data(), stamp.size(), "quorvin-%Y-%m-%d-%H%M%S", &when);
   std::string name(stamp.data(), length);
-  if (attempt > 1) name += "-" + std::to_string(attempt);
-  return name + ".png";
+  if (attempt > 1) {
+    name += '-';
+    name += std::to_string(attempt);
+  }
+  name += ".png";
+  return name;
 }
 
 ScreenshotOutcome SaveScreenshot(const std::string& directory, const std::tm& when) {
