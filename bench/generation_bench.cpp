@@ -89,6 +89,34 @@ void Restore(const Scene& scene) {
   Generation = 0;
 }
 
+// What the incremental counts save: every cell's eight neighbours counted from
+// scratch each generation, on the same torus with the same multiplicity rules.
+void NaiveNextGeneration() {
+  for (std::uint16_t y = 1; y <= WorldHeight; ++y) {
+    for (std::uint16_t x = 1; x <= WorldWidth; ++x) {
+      int count = 0;
+      for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+          if (dx == 0 && dy == 0) continue;
+          const int nx = x + dx < 1 ? WorldWidth : x + dx > WorldWidth ? 1 : x + dx;
+          const int ny = y + dy < 1 ? WorldHeight : y + dy > WorldHeight ? 1 : y + dy;
+          count +=
+              Cells[CellIndex(static_cast<std::uint16_t>(nx), static_cast<std::uint16_t>(ny))] != 0;
+        }
+      }
+      NextCounts[CellIndex(x, y)] = static_cast<std::uint8_t>(count);
+    }
+  }
+  for (std::uint16_t i = 0; i < GridSize; ++i) {
+    const std::uint8_t age = Cells[i];
+    const std::uint8_t count = NextCounts[i];
+    const bool lives = count == 3 || (count == 2 && age != 0);
+    Cells[i] = lives ? static_cast<std::uint8_t>(age < MaxAge ? age + 1 : MaxAge) : 0;
+  }
+  CopyGrid(NextCounts, Counts);
+  Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
+}
+
 void RunScene(benchmark::State& state, const Scene& scene, void (*step)(), StepKernels kernels) {
   ResetWorldState();
   AllocWorld(scene.w, scene.h);
@@ -125,22 +153,23 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  // One row per world: the reference, the fast step and their ratio, and
-  // where the fast step used AVX2, the same with the SSE2 kernels.
+  // One row per world: the naive recount, the reference, the fast step and their
+  // ratio, and where the fast step used AVX2, the same with the SSE2 kernels.
   void PrintTable(std::FILE* out, const std::vector<Scene>& scenes) const {
     bool sse2 = false;
     for (const auto& [world, times] : medians)
       sse2 = sse2 || times.count("sse2") != 0;
-    std::fprintf(out, "| World | Reference (us/gen) | Fast (us/gen) | Ratio |%s\n",
-                 sse2 ? " Fast, SSE2 kernels (us/gen) | Ratio |" : "");
-    std::fprintf(out, "|---|---:|---:|---:|%s\n", sse2 ? "---:|---:|" : "");
+    std::fprintf(
+        out, "| World | Naive recount (us/gen) | Reference (us/gen) | Fast (us/gen) | Ratio |%s\n",
+        sse2 ? " Fast, SSE2 kernels (us/gen) | Ratio |" : "");
+    std::fprintf(out, "|---|---:|---:|---:|---:|%s\n", sse2 ? "---:|---:|" : "");
     for (const std::string& world : order) {
       const auto& times = medians.at(world);
       std::string label = world;
       for (const Scene& scene : scenes) {
         if (scene.name == world) label = scene.label;
       }
-      std::fprintf(out, "| %s |", label.c_str());
+      std::fprintf(out, "| %s | %s |", label.c_str(), Format(Time(times, "naive")).c_str());
       const double reference = Time(times, "reference");
       for (const char* fast : {"fast", "sse2"}) {
         if (std::strcmp(fast, "sse2") == 0 && !sse2) break;
@@ -194,6 +223,9 @@ int main(int argc, char** argv) {
   static const std::vector<quorvin::Scene> scenes = quorvin::Scenes();
   for (const quorvin::Scene& scene : scenes) {
     const quorvin::StepKernels best = quorvin::BestStepKernels();
+    benchmark::RegisterBenchmark((scene.name + "/naive").c_str(), quorvin::RunScene, scene,
+                                 quorvin::NaiveNextGeneration, best)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((scene.name + "/reference").c_str(), quorvin::RunScene, scene,
                                  quorvin::ReferenceNextGeneration, best)
         ->Unit(benchmark::kMicrosecond);

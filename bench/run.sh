@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and the program with the default release flags and
 # prints one markdown table to stdout:
-#  - for each world, the plain reference step, the fast step and their ratio
+#  - for each world, a naive full recount, the plain reference step, the fast
+#    step and its ratio to the reference
 #    (and, on processors with AVX2, the fast step with its SSE2 kernels only);
 #  - the run loop (Status, delay 0) against the bare step, on the scripted
 #    backend (run_loop_bench) and in a real window under Xvfb (window_bench.sh),
