@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "display/redraw_kernels.h"
 #include "display/screen_text.h"
 #include "platform/graphics.h"
 #include "world/world.h"
@@ -14,6 +15,7 @@ namespace quorvin {
 DrawStyle CurrentStyle = DrawStyle::Block;
 std::uint16_t CellW = 0;
 std::uint16_t CellH = 0;
+RedrawKernels ActiveRedrawKernels = BestRedrawKernels();
 
 namespace {
 
@@ -142,15 +144,37 @@ std::uint8_t StepShown(std::uint32_t i) {
 }
 
 // Block cells lie wholly on the screen after FitCells; then they are filled
-// straight into the pixels, exactly as Bar would fill them.
+// straight into the pixels, exactly as Bar would fill them: cells of one or
+// two pixels by the vector kernels (redraw_kernels.inc) a row at a time,
+// larger ones cell by cell.
 bool BlocksFitScreen() {
   return CurrentStyle == DrawStyle::Block && CellW > 0 && CellH > 0 &&
          std::uint32_t{WorldWidth} * CellW <= static_cast<std::uint32_t>(ScreenWidth) &&
          std::uint32_t{WorldHeight} * CellH <= static_cast<std::uint32_t>(ScreenHeight);
 }
 
+// The vector kernels for Block cells of one or two pixels, the widest the
+// active set allows that fits the world's rows; null when there is none.
+const redraw::KernelSet* VectorKernels() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (CellW > 2) return nullptr;
+  for (const RedrawKernels kernels : {RedrawKernels::Avx2, RedrawKernels::Ssse3}) {
+    const redraw::KernelSet& set =
+        kernels == RedrawKernels::Avx2 ? redraw::avx2::kKernels : redraw::ssse3::kKernels;
+    if (ActiveRedrawKernels >= kernels && WorldWidth >= set.lanes) return &set;
+  }
+#endif
+  return nullptr;
+}
+
 void RedrawBlocks() {
   std::uint8_t* const pixels = WritablePixels();
+  if (const redraw::KernelSet* kernels = VectorKernels()) {
+    redraw::Touched touched{ScreenWidth, -1, -1, -1};
+    kernels->redraw(pixels, CellW, touched);
+    if (touched.right >= 0) PixelsWritten(touched.left, touched.top, touched.right, touched.bottom);
+    return;
+  }
   const std::uint32_t w = WorldWidth;
   const int cell_w = CellW;
   const int cell_h = CellH;
@@ -200,6 +224,21 @@ void RedrawCellByCell() {
 
 }  // namespace
 
+bool RedrawKernelsSupported(RedrawKernels kernels) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (kernels == RedrawKernels::Avx2) return __builtin_cpu_supports("avx2");
+  if (kernels == RedrawKernels::Ssse3) return __builtin_cpu_supports("ssse3");
+#endif
+  return kernels == RedrawKernels::Portable;
+}
+
+RedrawKernels BestRedrawKernels() {
+  for (const RedrawKernels kernels : {RedrawKernels::Avx2, RedrawKernels::Ssse3}) {
+    if (RedrawKernelsSupported(kernels)) return kernels;
+  }
+  return RedrawKernels::Portable;
+}
+
 void UpdateDisplay() {
   // Status style draws no cell and leaves the display ages as they are. A
   // cell shown in 255 passes keeps its last colour and is not redrawn.
@@ -215,6 +254,7 @@ void ResetCellDrawingState() {
   CurrentStyle = DrawStyle::Block;
   CellW = 0;
   CellH = 0;
+  ActiveRedrawKernels = BestRedrawKernels();
 }
 
 }  // namespace quorvin

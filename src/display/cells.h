@@ -35,6 +35,17 @@ extern DrawStyle CurrentStyle;
 extern std::uint16_t CellW;
 extern std::uint16_t CellH;
 
+// The instruction sets the Block redraw of 1- and 2-pixel cells has kernels
+// for, in rising order; all draw the same pixels.
+enum class RedrawKernels : std::uint8_t { Portable, Ssse3, Avx2 };
+// Kernels UpdateDisplay uses: the best this processor supports, unless a test
+// picks others. Narrower worlds fall back to narrower kernels.
+extern RedrawKernels ActiveRedrawKernels;
+// Whether this processor can run the given kernels.
+bool RedrawKernelsSupported(RedrawKernels kernels);
+// The fastest kernels this processor can run.
+RedrawKernels BestRedrawKernels();
+
 // The colours a cell steps through while it stays on screen.
 inline constexpr std::array<std::uint8_t, 10> AgeColours = {1, 9, 3, 11, 10, 14, 15, 13, 5, 4};
 
@@ -59,7 +70,7 @@ void RedrawAll();
 // generation number.
 void UpdateDisplay();
 
-// Block style, cell size 0.
+// Block style, cell size 0, the best redraw kernels.
 void ResetCellDrawingState();
 
 }  // namespace quorvin

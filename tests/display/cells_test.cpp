@@ -256,15 +256,24 @@ TEST_F(CellsTest, PassEndsWithTheGenerationNumber) {
 }
 
 // The redraw pass against the plain rule, cell by cell through DrawLiveCell
-// and EraseCell, on random worlds with random display ages (0, 255 and in
-// between) over a painted screen: the same pixels and display ages, in both
-// drawing styles, for cell sizes from 1 pixel up and widths whose rows do not
-// line up with groups of eight cells.
+// and EraseCell, on random worlds with random display ages (0, 254, 255 and
+// in between) over a painted screen: the same pixels and display ages, in
+// both drawing styles and with every set of redraw kernels the processor
+// runs, for cell sizes from 1 pixel up. The widths take the Block kernels of
+// 1- and 2-pixel cells through rows that are whole groups of 16 or 32 cells,
+// rows that end in a part group, and worlds too narrow for a group.
 TEST_F(CellsTest, PassMatchesThePlainRuleCellByCell) {
   struct Size {
     std::uint16_t w, h;
   };
-  const Size sizes[] = {{255, 256}, {255, 235}, {320, 204}, {213, 157}, {7, 5}, {1, 1}, {3, 9}};
+  const Size sizes[] = {{255, 256}, {255, 235}, {320, 204}, {256, 235}, {214, 100},
+                        {33, 300},  {31, 240},  {17, 400},  {16, 300},  {15, 300},
+                        {213, 157}, {7, 5},     {1, 1},     {3, 9}};
+  std::vector<RedrawKernels> kernel_sets;
+  for (const RedrawKernels kernels :
+       {RedrawKernels::Portable, RedrawKernels::Ssse3, RedrawKernels::Avx2}) {
+    if (RedrawKernelsSupported(kernels)) kernel_sets.push_back(kernels);
+  }
   std::mt19937 random(2024);
   for (const DrawStyle style : {DrawStyle::Block, DrawStyle::Cross}) {
     for (const Size size : sizes) {
@@ -273,8 +282,11 @@ TEST_F(CellsTest, PassMatchesThePlainRuleCellByCell) {
       CurrentStyle = style;
       for (std::uint16_t i = 0; i < GridSize; ++i) {
         Cells[i] = random() % 3 == 0 ? static_cast<std::uint8_t>(random() % 255 + 1) : 0;
-        const unsigned pick = random() % 4;
-        Shown[i] = pick == 0 ? 0 : pick == 1 ? MaxAge : static_cast<std::uint8_t>(random());
+        const unsigned pick = random() % 5;
+        Shown[i] = pick == 0   ? 0
+                   : pick == 1 ? MaxAge
+                   : pick == 2 ? MaxAge - 1
+                               : static_cast<std::uint8_t>(random());
       }
       const std::vector<std::uint8_t> cells(Cells, Cells + GridSize);
       const std::vector<std::uint8_t> shown(Shown, Shown + GridSize);
@@ -294,16 +306,75 @@ TEST_F(CellsTest, PassMatchesThePlainRuleCellByCell) {
       const std::vector<std::uint8_t> expected_pixels = WorldArea();
       const std::vector<std::uint8_t> expected_shown(Shown, Shown + GridSize);
 
-      std::copy(shown.begin(), shown.end(), Shown);
-      PaintScreen(LightGray);
-      UpdateDisplay();
-      const std::string what = std::string(style == DrawStyle::Block ? "Block " : "Cross ") +
-                               std::to_string(size.w) + " x " + std::to_string(size.h);
-      EXPECT_TRUE(WorldArea() == expected_pixels) << what << ": pixels differ";
-      EXPECT_TRUE(std::equal(expected_shown.begin(), expected_shown.end(), Shown))
-          << what << ": display ages differ";
-      EXPECT_TRUE(std::equal(cells.begin(), cells.end(), Cells)) << what;
+      for (const RedrawKernels kernels : kernel_sets) {
+        ActiveRedrawKernels = kernels;
+        std::copy(shown.begin(), shown.end(), Shown);
+        PaintScreen(LightGray);
+        TakeChangedArea();
+        UpdateDisplay();
+        const ScreenArea changed = TakeChangedArea();
+        const std::string what = std::string(style == DrawStyle::Block ? "Block " : "Cross ") +
+                                 std::to_string(size.w) + " x " + std::to_string(size.h) +
+                                 ", kernels " + std::to_string(static_cast<int>(kernels));
+        const std::vector<std::uint8_t> pixels = WorldArea();
+        EXPECT_TRUE(pixels == expected_pixels) << what << ": pixels differ";
+        EXPECT_TRUE(std::equal(expected_shown.begin(), expected_shown.end(), Shown))
+            << what << ": display ages differ";
+        EXPECT_TRUE(std::equal(cells.begin(), cells.end(), Cells)) << what;
+        // Every pixel the pass changed lies in the area it reported.
+        for (int i = 0; i < static_cast<int>(pixels.size()); ++i) {
+          const int x = i % ScreenWidth;
+          const int y = i / ScreenWidth;
+          if (pixels[static_cast<std::size_t>(i)] == LightGray) continue;
+          ASSERT_TRUE(x >= changed.x1 && x <= changed.x2 && y >= changed.y1 && y <= changed.y2)
+              << what << ": pixel " << x << ", " << y << " changed outside the reported area";
+        }
+      }
     }
+  }
+}
+
+// Passes one after another on a changing world: every live cell's colour
+// steps with each pass until it stays at the colour of 255 passes, and cells
+// that die are blanked; the same for every set of redraw kernels.
+TEST_F(CellsTest, PassesOneAfterAnotherMatchThePlainRule) {
+  std::vector<RedrawKernels> kernel_sets;
+  for (const RedrawKernels kernels :
+       {RedrawKernels::Portable, RedrawKernels::Ssse3, RedrawKernels::Avx2}) {
+    if (RedrawKernelsSupported(kernels)) kernel_sets.push_back(kernels);
+  }
+  struct Size {
+    std::uint16_t w, h;
+  };
+  for (const Size size : {Size{255, 235}, Size{270, 235}, Size{255, 256}}) {
+    const std::uint16_t w = size.w;
+    std::vector<std::vector<std::uint8_t>> results;
+    for (const RedrawKernels kernels : kernel_sets) {
+      ResetWorldState();
+      MakeWorld(w, size.h);
+      ActiveRedrawKernels = kernels;
+      std::mt19937 random(7);
+      ClearScreen();
+      for (int pass = 1; pass <= 300; ++pass) {
+        // Most cells live on; a few are born or die before each pass.
+        for (std::uint16_t i = 0; i < GridSize; ++i) {
+          if (pass == 1 || random() % 64 == 0) Cells[i] = random() % 2;
+        }
+        UpdateDisplay();
+      }
+      results.push_back(WorldArea());
+      results.back().insert(results.back().end(), Shown, Shown + GridSize);
+      // A cell alive through the last 255 passes or more shows the colour of 255.
+      for (std::uint16_t i = 0; i < GridSize; ++i) {
+        if (Shown[i] == MaxAge) {
+          const auto x = static_cast<std::uint16_t>(i % w + 1);
+          const auto y = static_cast<std::uint16_t>(i / w + 1);
+          ASSERT_EQ(CornerColour(x, y), ColourForPass(255)) << x << ", " << y;
+        }
+      }
+    }
+    for (std::size_t k = 1; k < results.size(); ++k)
+      EXPECT_TRUE(results[k] == results[0]) << "width " << w << ", kernel set " << k;
   }
 }
 

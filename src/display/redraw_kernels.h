@@ -1,0 +1,32 @@
+// Inside the redraw pass: the vector kernels that redraw Block cells of one
+// or two pixels straight into the screen's pixels.
+#pragma once
+
+#include <cstdint>
+
+namespace quorvin::redraw {
+
+// The pixels a pass wrote: the box around every cell it drew or erased.
+struct Touched {
+  int left, top, right, bottom;  // right < 0 while nothing was written
+};
+
+// One set of kernels. Each redraws every row of the world in Block cells of
+// `cell_size` (1 or 2) pixels into `pixels` (ScreenWidth bytes a row), steps
+// the display ages and widens `touched` by what it wrote. The world must be
+// at least `lanes` cells wide and fit the screen.
+struct KernelSet {
+  std::uint32_t lanes;  // cells done together
+  void (*redraw)(std::uint8_t* pixels, int cell_size, Touched& touched);
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace ssse3 {
+extern const KernelSet kKernels;
+}
+namespace avx2 {
+extern const KernelSet kKernels;
+}
+#endif
+
+}  // namespace quorvin::redraw
