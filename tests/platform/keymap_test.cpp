@@ -203,7 +203,7 @@ TEST(KeyTable, FunctionKeys) {
   const Key keys[] = {Key::F1, Key::F2, Key::F3, Key::F4, Key::F5,
                       Key::F6, Key::F7, Key::F8, Key::F9, Key::F10};
   for (std::uint8_t i = 0; i < 10; ++i) {
-    const std::string name = "F" + std::to_string(i + 1);
+    const std::string name = std::string("F").append(std::to_string(i + 1));
     ExpectCase(Gives(name, Down(keys[i]), {0, static_cast<std::uint8_t>(59 + i)}));
     ExpectCase(
         Gives("shift " + name, Down(keys[i], shift), {0, static_cast<std::uint8_t>(84 + i)}));
