@@ -5,11 +5,30 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace quorvin {
+
+// Starts Google Benchmark on the command line less this project's own
+// --table option (rows of bench/run.sh's table on stdout, the usual report on
+// stderr). Sets `table` when it was given; false when an option is unknown.
+inline bool InitializeBenchmarks(int argc, char** argv, bool& table) {
+  static std::vector<char*> args;  // Google Benchmark may keep looking at them
+  table = false;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--table") == 0) {
+      table = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
 
 class MedianReporter : public benchmark::ConsoleReporter {
  public:

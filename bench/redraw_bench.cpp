@@ -91,17 +91,7 @@ void Run(benchmark::State& state, const Scene& scene, Part part) {
 
 int main(int argc, char** argv) {
   bool table = false;
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--table") == 0) {
-      table = true;
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!quorvin::InitializeBenchmarks(argc, argv, table)) return 1;
 
   quorvin::SetBackend(&quorvin::backend);
   quorvin::InitScreen();
