@@ -17,44 +17,13 @@ namespace {
 #define QUORVIN_KERNEL __attribute__((target("ssse3")))
 #define QUORVIN_KERNEL_INLINE __attribute__((target("ssse3"), always_inline)) inline
 
-using Vec = __m128i;
-constexpr std::uint32_t kLanes = 16;
+#include "platform/vector_ops_128.inc"
 
-QUORVIN_KERNEL_INLINE Vec Load(const std::uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-QUORVIN_KERNEL_INLINE void Store(std::uint8_t* p, Vec v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-QUORVIN_KERNEL_INLINE Vec Set1(std::uint8_t value) {
-  return _mm_set1_epi8(static_cast<char>(value));
-}
 QUORVIN_KERNEL_INLINE Vec Table(const std::uint8_t* table16) {
   return Load(table16);
 }
 QUORVIN_KERNEL_INLINE Vec Sub(Vec a, Vec b) {
   return _mm_sub_epi8(a, b);
-}
-QUORVIN_KERNEL_INLINE Vec AddSat(Vec a, Vec b) {
-  return _mm_adds_epu8(a, b);
-}
-QUORVIN_KERNEL_INLINE Vec CmpEq(Vec a, Vec b) {
-  return _mm_cmpeq_epi8(a, b);
-}
-QUORVIN_KERNEL_INLINE Vec And(Vec a, Vec b) {
-  return _mm_and_si128(a, b);
-}
-QUORVIN_KERNEL_INLINE Vec Or(Vec a, Vec b) {
-  return _mm_or_si128(a, b);
-}
-QUORVIN_KERNEL_INLINE Vec Xor(Vec a, Vec b) {
-  return _mm_xor_si128(a, b);
-}
-QUORVIN_KERNEL_INLINE Vec AndNot(Vec a, Vec b) {
-  return _mm_andnot_si128(a, b);
-}
-QUORVIN_KERNEL_INLINE Vec Add(Vec a, Vec b) {
-  return _mm_add_epi8(a, b);
 }
 QUORVIN_KERNEL_INLINE Vec ShiftRightWide4(Vec a) {
   return _mm_srli_epi16(a, 4);
@@ -65,9 +34,6 @@ QUORVIN_KERNEL_INLINE Vec Lookup(Vec table, Vec index) {
 // Where `mask` is set, `if_set`; elsewhere `if_clear`.
 QUORVIN_KERNEL_INLINE Vec Select(Vec mask, Vec if_set, Vec if_clear) {
   return Or(And(mask, if_set), AndNot(mask, if_clear));
-}
-QUORVIN_KERNEL_INLINE std::uint32_t MoveMask(Vec v) {
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
 }
 // Every byte twice, in order: bytes 0..7 into `low`, 8..15 into `high`.
 QUORVIN_KERNEL_INLINE void Double(Vec v, Vec& low, Vec& high) {
