@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
 #include "platform/palette.h"
 #include "platform/screenshot.h"
+#include "platform/window_picture.h"
 
 namespace quorvin {
 
@@ -33,7 +35,8 @@ constexpr auto nap = 2ms;
 // Used when the display does not tell its refresh rate.
 constexpr Clock::duration default_frame_interval = 16667us;
 
-// The 16 standard colours as 0xAARRGGBB, the texture's pixel format.
+// The 16 standard colours as 0xAARRGGBB, for window surfaces whose pixels
+// are not 4 bytes (SDL converts them from this format).
 constexpr std::array<std::uint32_t, 16> palette = [] {
   std::array<std::uint32_t, 16> argb{};
   for (std::size_t i = 0; i < argb.size(); ++i) {
@@ -177,8 +180,7 @@ Key KeyFromSdl(const SDL_Keysym& keysym) {
 int WindowScale() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int scale = std::min(usable.w / ScreenWidth, usable.h / ScreenHeight);
-  return std::max(scale, 1);
+  return PlaceScreen(usable.w, usable.h).scale;
 }
 
 }  // namespace
@@ -186,17 +188,17 @@ int WindowScale() {
 // Everything the open window holds.
 struct SdlBackend::Window {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
   bool full_screen = false;
-  // The window lost its picture (exposed, resized) and must be drawn again.
+  // The window lost its picture (exposed, resized) and must be drawn whole.
   bool needs_redraw = true;
-  // The screen version in the texture; the texture starts out of date.
-  std::uint64_t texture_version = 0;
-  bool texture_filled = false;
+  // The screen version the window shows.
+  std::uint64_t shown_version = 0;
   Clock::time_point last_pump{};
   Clock::time_point last_present{};
   Clock::duration frame_interval = default_frame_interval;
+  // Beside a window surface of another pixel size: the changed part as
+  // ARGB8888, converted into the surface's format from here.
+  std::vector<std::uint32_t> converted;
   // The modifiers as of the latest key event; text input is judged by them.
   KeyModifiers modifiers;
   // The SIGINT and SIGTERM handlers to put back on closing, once ours are set.
@@ -206,14 +208,19 @@ struct SdlBackend::Window {
 
   bool Create();
   void Destroy();
-  bool ScreenChanged() const { return !texture_filled || texture_version != ScreenVersion(); }
+  bool ScreenChanged() const { return shown_version != ScreenVersion(); }
+  // Presents the changes, or the whole picture when the window lost it.
   void Show();
-  void ShowIfChanged() {
-    if (needs_redraw || ScreenChanged()) Show();
+  // Shows what changed, but never more than one frame per display refresh:
+  // until the next one is due, changes gather on the screen. A window that
+  // lost its picture is drawn again at once.
+  void ShowIfDue() {
+    if (needs_redraw || (ScreenChanged() && Clock::now() - last_present >= frame_interval)) Show();
   }
   // Takes in every pending event, then acts on a signal that came.
   void Pump();
-  // Sleeps until `until`, or for one nap if that is sooner, then takes in the events.
+  // Sleeps until `until`, or for one nap if that is sooner, then takes in the
+  // events and shows the screen if a frame is due.
   void NapAndPump(Clock::time_point until);
   void Handle(const SDL_Event& event);
   void Deliver(const KeyResult& result, bool repeat);
@@ -226,13 +233,7 @@ bool SdlBackend::Window::Create() {
                             ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (window == nullptr) return false;
   SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight);
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer == nullptr) return false;
-  if (SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight) != 0) return false;
-  if (SDL_RenderSetIntegerScale(renderer, SDL_TRUE) != 0) return false;
-  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              ScreenWidth, ScreenHeight);
-  if (texture == nullptr) return false;
+  if (SDL_GetWindowSurface(window) == nullptr) return false;
 
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window);
@@ -257,42 +258,59 @@ void SdlBackend::Window::Destroy() {
     sigaction(SIGTERM, &old_terminate, nullptr);
     signals_caught = false;
   }
-  if (texture != nullptr) SDL_DestroyTexture(texture);
-  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   if (window != nullptr) SDL_DestroyWindow(window);
-  texture = nullptr;
-  renderer = nullptr;
   window = nullptr;
 }
 
 void SdlBackend::Window::Show() {
-  if (ScreenChanged()) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-      const ScreenBuffer& screen = ScreenPixels();
-      for (int y = 0; y < ScreenHeight; ++y) {
-        const std::uint8_t* from = screen.data() + static_cast<std::size_t>(y) * ScreenWidth;
-        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                    static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < ScreenWidth; ++x)
-          to[x] = palette[from[x] & 0x0F];
-      }
-      SDL_UnlockTexture(texture);
-      texture_version = ScreenVersion();
-      texture_filled = true;
-    }
-  }
-  // The software renderer keeps the window's pixels between frames, so the
-  // black borders only need painting when the window lost its picture.
+  // A resized window gets a new surface, so it is asked for on every frame.
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return;
+  const ScreenPlacement placement = PlaceScreen(surface->w, surface->h);
+  const ScreenArea visible = VisibleScreenArea(placement, surface->w, surface->h);
+  // Only what was drawn since the last frame is written: the window surface
+  // keeps its pixels between frames.
+  ScreenArea area = TakeChangedArea();
   if (needs_redraw) {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    area = visible;
   }
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  SDL_RenderPresent(renderer);
-  needs_redraw = false;
+  area = ScreenArea{std::max(area.x1, visible.x1), std::max(area.y1, visible.y1),
+                    std::min(area.x2, visible.x2), std::min(area.y2, visible.y2)};
+  shown_version = ScreenVersion();
   last_present = Clock::now();
+  if (area.Empty() && !needs_redraw) return;
+
+  const SDL_Rect rect{placement.left + area.x1 * placement.scale,
+                      placement.top + area.y1 * placement.scale,
+                      (area.x2 - area.x1 + 1) * placement.scale,
+                      (area.y2 - area.y1 + 1) * placement.scale};
+  if (!area.Empty() && SDL_LockSurface(surface) == 0) {
+    auto* corner = static_cast<std::uint8_t*>(surface->pixels) +
+                   static_cast<std::ptrdiff_t>(rect.y) * surface->pitch +
+                   static_cast<std::ptrdiff_t>(rect.x) * surface->format->BytesPerPixel;
+    if (surface->format->BytesPerPixel == 4) {
+      std::array<std::uint32_t, 16> colours{};
+      for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = SDL_MapRGB(surface->format, VgaPalette[i].red, VgaPalette[i].green,
+                                VgaPalette[i].blue);
+      WriteScaledArea(ScreenPixels(), area, placement.scale, colours,
+                      reinterpret_cast<std::uint32_t*>(corner), surface->pitch);
+    } else {
+      converted.resize(static_cast<std::size_t>(rect.w) * rect.h);
+      const int pitch = rect.w * static_cast<int>(sizeof(std::uint32_t));
+      WriteScaledArea(ScreenPixels(), area, placement.scale, palette, converted.data(), pitch);
+      SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, converted.data(), pitch,
+                        surface->format->format, corner, surface->pitch);
+    }
+    SDL_UnlockSurface(surface);
+  }
+  if (needs_redraw) {
+    SDL_UpdateWindowSurface(window);
+  } else {
+    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+  }
+  needs_redraw = false;
 }
 
 void SdlBackend::Window::Pump() {
@@ -306,7 +324,7 @@ void SdlBackend::Window::Pump() {
 void SdlBackend::Window::NapAndPump(Clock::time_point until) {
   std::this_thread::sleep_until(std::min(until, Clock::now() + nap));
   Pump();
-  if (needs_redraw) Show();
+  ShowIfDue();
 }
 
 void SdlBackend::Window::Handle(const SDL_Event& event) {
@@ -413,30 +431,29 @@ void SdlBackend::Close() {
 }
 
 void SdlBackend::Present() {
-  if (window_) window_->ShowIfChanged();
+  if (window_ && (window_->needs_redraw || window_->ScreenChanged())) window_->Show();
 }
 
 void SdlBackend::Poll(bool drew_since_last_poll) {
   if (!window_) return;
   Window& w = *window_;
   if (!drew_since_last_poll) {
-    // Nothing but polling: the program waits for a key, so show the screen
-    // and let the processor rest for a moment.
-    w.ShowIfChanged();
+    // Nothing but polling: the program waits for a key, so let the processor
+    // rest for a moment.
+    w.ShowIfDue();
     w.NapAndPump(Clock::time_point::max());
     return;
   }
-  const Clock::time_point now = Clock::now();
-  if (now - w.last_pump < pump_interval) return;
+  if (Clock::now() - w.last_pump < pump_interval) return;
   w.Pump();
-  if (now - w.last_present >= w.frame_interval) w.ShowIfChanged();
+  w.ShowIfDue();
 }
 
 void SdlBackend::WaitForKey() {
   if (!window_) BreakProgram();  // no window: nothing could ever type a key
   Window& w = *window_;
-  w.ShowIfChanged();
   w.Pump();
+  w.ShowIfDue();
   while (KeysWaiting() == 0)
     w.NapAndPump(Clock::time_point::max());
 }
@@ -448,7 +465,9 @@ void SdlBackend::Delay(std::uint16_t ms) {
     return;
   }
   Window& w = *window_;
-  w.ShowIfChanged();
+  // A change not yet shown goes out now if a frame is due, else during the
+  // wait once one is, else with a later look at the events.
+  w.ShowIfDue();
   while (Clock::now() < deadline)
     w.NapAndPump(deadline);
 }
