@@ -16,8 +16,8 @@ limit=2.0
 ticks_per_second=$(getconf CLK_TCK)
 
 work=$(mktemp -d)
-# shellcheck source=xvfb_lib.sh
-source "$here/xvfb_lib.sh"
+# shellcheck source=bench/window_lib.sh
+source "$here/window_lib.sh"
 trap 'stop_all; rm -rf "$work"' EXIT
 
 # A world too big for memory (90,000 cells) and one too wide for the screen.
@@ -28,7 +28,7 @@ world_header() {
 world_header 300 300 > "$work/too_big.wld"
 world_header 640 100 > "$work/too_wide.wld"
 
-start_xvfb
+start_desktop
 
 # measure <label>: the program's share of one core over $seconds, as a row.
 measure() {

@@ -26,13 +26,13 @@ bench="taskset -c $cpu $build/bench/run_loop_bench"
 refresh_ms=16.667
 
 work=$(mktemp -d)
-# shellcheck source=xvfb_lib.sh
-source "$here/xvfb_lib.sh"
+# shellcheck source=bench/window_lib.sh
+source "$here/window_lib.sh"
 trap 'stop_all; rm -rf "$work"' EXIT
 
 mkdir "$work/worlds"
 $bench --write-worlds "$work/worlds" > /dev/null
-start_xvfb
+start_desktop
 program_env="LD_PRELOAD=$build/bench/libpresent_log.so QUORVIN_PRESENT_LOG=$work/presents"
 
 generation_in() { sed -n 3p "$1" | awk '{ print $1 }'; }

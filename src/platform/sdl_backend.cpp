@@ -30,14 +30,15 @@ constexpr auto pump_interval = 1ms;
 // While the program waits, it looks at the events this often. SDL's own
 // waiting is not used: it wakes itself through a second connection to the X
 // server, and a wake-up still on its way when the window is destroyed ends the
-// process with an X error. Sleeping between looks costs about 1 % of a core.
-constexpr auto nap = 2ms;
+// process with an X error. Sleeping between looks costs about 1 % of a core,
+// and a key waits at most this long to be seen.
+constexpr auto nap = 4ms;
 // Used when the display does not tell its refresh rate.
 constexpr Clock::duration default_frame_interval = 16667us;
 
 // The 16 standard colours as 0xAARRGGBB, for window surfaces whose pixels
 // are not 4 bytes (SDL converts them from this format).
-constexpr std::array<std::uint32_t, 16> palette = [] {
+constexpr std::array<std::uint32_t, 16> argb_palette = [] {
   std::array<std::uint32_t, 16> argb{};
   for (std::size_t i = 0; i < argb.size(); ++i) {
     const Rgb colour = VgaPalette[i];
@@ -211,6 +212,10 @@ struct SdlBackend::Window {
   bool ScreenChanged() const { return shown_version != ScreenVersion(); }
   // Presents the changes, or the whole picture when the window lost it.
   void Show();
+  // Writes `area` of the screen into the window surface; returns the window
+  // pixels it covers.
+  SDL_Rect WritePixels(SDL_Surface& surface, const ScreenPlacement& placement,
+                       const ScreenArea& area);
   // Shows what changed, but never more than one frame per display refresh:
   // until the next one is due, changes gather on the screen. A window that
   // lost its picture is drawn again at once.
@@ -268,49 +273,53 @@ void SdlBackend::Window::Show() {
   if (surface == nullptr) return;
   const ScreenPlacement placement = PlaceScreen(surface->w, surface->h);
   const ScreenArea visible = VisibleScreenArea(placement, surface->w, surface->h);
-  // Only what was drawn since the last frame is written: the window surface
-  // keeps its pixels between frames.
-  ScreenArea area = TakeChangedArea();
+  const ScreenArea changed = TakeChangedArea();
+  shown_version = ScreenVersion();
   if (needs_redraw) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    area = visible;
+    WritePixels(*surface, placement, visible);
+    last_present = Clock::now();
+    SDL_UpdateWindowSurface(window);
+    needs_redraw = false;
+    return;
   }
-  area = ScreenArea{std::max(area.x1, visible.x1), std::max(area.y1, visible.y1),
-                    std::min(area.x2, visible.x2), std::min(area.y2, visible.y2)};
-  shown_version = ScreenVersion();
+  // Otherwise only what was drawn since the last frame is written and
+  // presented: the window surface keeps its pixels between frames.
+  const ScreenArea area = Intersection(changed, visible);
+  if (area.Empty()) return;
+  const SDL_Rect rect = WritePixels(*surface, placement, area);
+  // Frames are paced by when they reach the window, not by when they were drawn.
   last_present = Clock::now();
-  if (area.Empty() && !needs_redraw) return;
+  SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+}
 
+SDL_Rect SdlBackend::Window::WritePixels(SDL_Surface& surface, const ScreenPlacement& placement,
+                                         const ScreenArea& area) {
   const SDL_Rect rect{placement.left + area.x1 * placement.scale,
                       placement.top + area.y1 * placement.scale,
                       (area.x2 - area.x1 + 1) * placement.scale,
                       (area.y2 - area.y1 + 1) * placement.scale};
-  if (!area.Empty() && SDL_LockSurface(surface) == 0) {
-    auto* corner = static_cast<std::uint8_t*>(surface->pixels) +
-                   static_cast<std::ptrdiff_t>(rect.y) * surface->pitch +
-                   static_cast<std::ptrdiff_t>(rect.x) * surface->format->BytesPerPixel;
-    if (surface->format->BytesPerPixel == 4) {
-      std::array<std::uint32_t, 16> colours{};
-      for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = SDL_MapRGB(surface->format, VgaPalette[i].red, VgaPalette[i].green,
-                                VgaPalette[i].blue);
-      WriteScaledArea(ScreenPixels(), area, placement.scale, colours,
-                      reinterpret_cast<std::uint32_t*>(corner), surface->pitch);
-    } else {
-      converted.resize(static_cast<std::size_t>(rect.w) * rect.h);
-      const int pitch = rect.w * static_cast<int>(sizeof(std::uint32_t));
-      WriteScaledArea(ScreenPixels(), area, placement.scale, palette, converted.data(), pitch);
-      SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, converted.data(), pitch,
-                        surface->format->format, corner, surface->pitch);
+  if (area.Empty() || SDL_LockSurface(&surface) != 0) return rect;
+  auto* corner = static_cast<std::uint8_t*>(surface.pixels) +
+                 static_cast<std::ptrdiff_t>(rect.y) * surface.pitch +
+                 static_cast<std::ptrdiff_t>(rect.x) * surface.format->BytesPerPixel;
+  if (surface.format->BytesPerPixel == 4) {
+    std::array<std::uint32_t, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      colours[i] =
+          SDL_MapRGB(surface.format, VgaPalette[i].red, VgaPalette[i].green, VgaPalette[i].blue);
     }
-    SDL_UnlockSurface(surface);
-  }
-  if (needs_redraw) {
-    SDL_UpdateWindowSurface(window);
+    WriteScaledArea(ScreenPixels(), area, placement.scale, colours,
+                    reinterpret_cast<std::uint32_t*>(corner), surface.pitch);
   } else {
-    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+    converted.resize(static_cast<std::size_t>(rect.w) * rect.h);
+    const int pitch = rect.w * static_cast<int>(sizeof(std::uint32_t));
+    WriteScaledArea(ScreenPixels(), area, placement.scale, argb_palette, converted.data(), pitch);
+    SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, converted.data(), pitch,
+                      surface.format->format, corner, surface.pitch);
   }
-  needs_redraw = false;
+  SDL_UnlockSurface(&surface);
+  return rect;
 }
 
 void SdlBackend::Window::Pump() {

@@ -32,6 +32,11 @@ ScreenArea VisibleScreenArea(const ScreenPlacement& placement, int window_width,
   return area;
 }
 
+ScreenArea Intersection(const ScreenArea& a, const ScreenArea& b) {
+  return ScreenArea{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2),
+                    std::min(a.y2, b.y2)};
+}
+
 void WriteScaledArea(const ScreenBuffer& screen, const ScreenArea& area, int scale,
                      const std::array<std::uint32_t, 16>& colours, std::uint32_t* to,
                      std::ptrdiff_t pitch) {

@@ -24,6 +24,9 @@ ScreenPlacement PlaceScreen(int window_width, int window_height);
 ScreenArea VisibleScreenArea(const ScreenPlacement& placement, int window_width,
                              int window_height);
 
+// The pixels in both areas.
+ScreenArea Intersection(const ScreenArea& a, const ScreenArea& b);
+
 // Writes `area` of the screen scaled by `scale`: screen pixel (x, y) becomes a
 // square of `colours[index & 15]` whose top left is at
 // to + ((y - area.y1) * scale) * pitch bytes + (x - area.x1) * scale pixels.

@@ -16,19 +16,16 @@ fail() {
 }
 pass() { echo "ok:   $*"; }
 
-for tool in Xvfb xdotool import convert; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "FAIL: $tool is missing; install it with: apt-get install xvfb xdotool imagemagick"
-    exit 1
-  fi
-done
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/xvfb_lib.sh
+source "$here/../../scripts/xvfb_lib.sh"
+require_tools Xvfb xdotool import convert || { echo "FAIL: a tool is missing"; exit 1; }
 
 work=$(mktemp -d)
-xvfb_pid=
 probe_pid=
 cleanup() {
   [ -n "$probe_pid" ] && kill "$probe_pid" 2> /dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,42 +34,13 @@ probe=$(realpath "$probe")
 closer=$(realpath "$closer")
 cd "$work" || exit 1
 
-# Xvfb picks a display number nobody uses and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -1 "$work/display")"
-for _ in $(seq 100); do
-  xdotool getdisplaygeometry > /dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! xdotool getdisplaygeometry > /dev/null 2>&1; then
-  echo "FAIL: Xvfb did not start on $DISPLAY"
-  cat "$work/xvfb.log"
-  exit 1
-fi
+start_xvfb 1280x1024 || { echo "FAIL: Xvfb did not start"; exit 1; }
 echo "Xvfb on $DISPLAY (1280 x 1024)"
 
-window=
 # Waits (up to 10 s) for the probe to end; sets $rc.
 wait_probe() {
-  rc=
-  for _ in $(seq 100); do
-    if ! kill -0 "$probe_pid" 2> /dev/null; then
-      wait "$probe_pid"
-      rc=$?
-      probe_pid=
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "the probe did not end"
-  kill "$probe_pid"
-  wait "$probe_pid"
-  rc=$?
+  wait_gone "$probe_pid" || fail "the probe did not end"
+  rc=$exit_code
   probe_pid=
 }
 
@@ -113,8 +81,7 @@ start_probe() {
   : > "$work/out"
   SDL_VIDEODRIVER=x11 "$probe" "$@" >> "$work/out" 2> "$work/err" &
   probe_pid=$!
-  window=$(timeout 10 xdotool search --sync --pid "$probe_pid" --name '^Quorvin$' | head -1)
-  if [ -z "$window" ]; then
+  if ! find_window "$probe_pid"; then
     fail "the probe's window did not appear"
     cat "$work/err"
     return 1

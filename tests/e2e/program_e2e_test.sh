@@ -26,12 +26,9 @@ fail() {
 }
 pass() { echo "ok:   $*"; }
 
-for tool in Xvfb xdotool import convert; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "FAIL: $tool is missing; install it with: apt-get install xvfb xdotool imagemagick"
-    exit 1
-  fi
-done
+# shellcheck source=scripts/xvfb_lib.sh
+source "$here/../../scripts/xvfb_lib.sh"
+require_tools Xvfb xdotool import convert || { echo "FAIL: a tool is missing"; exit 1; }
 for file in "$quorvin" "$closer"; do
   [ -x "$file" ] || { echo "FAIL: $file is not an executable"; exit 1; }
 done
@@ -45,35 +42,17 @@ if [ -n "$shots" ]; then
 fi
 
 work=$(mktemp -d)
-xvfb_pid=
 program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2> /dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 # A 1024 x 768 desktop holds the window at scale 1, so a screenshot of it is
-# the program's 640 x 480 screen pixel for pixel. Xvfb picks a display number
-# nobody uses and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
-for _ in $(seq 100); do
-  xdotool getdisplaygeometry > /dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! xdotool getdisplaygeometry > /dev/null 2>&1; then
-  echo "FAIL: Xvfb did not start on $DISPLAY"
-  cat "$work/xvfb.log"
-  exit 1
-fi
+# the program's 640 x 480 screen pixel for pixel.
+start_xvfb 1024x768 || { echo "FAIL: Xvfb did not start"; exit 1; }
 echo "Xvfb on $DISPLAY (1024 x 768)"
 
 # --- Screenshots and reading them ---
@@ -217,7 +196,6 @@ generation_at_least() {
 
 # --- Running the program ---
 
-window=
 rc=
 # start_program <directory> <arguments...>: starts quorvin in <directory>,
 # waits for its window, gives it the keyboard focus and waits for the help
@@ -227,8 +205,7 @@ start_program() {
   shift
   (cd "$dir" && exec env SDL_VIDEODRIVER=x11 "$quorvin" "$@" > out 2> err) &
   program_pid=$!
-  window=$(timeout 10 xdotool search --sync --pid "$program_pid" --name '^Quorvin$' | head -1)
-  if [ -z "$window" ]; then
+  if ! find_window "$program_pid"; then
     fail "the program's window did not appear"
     cat "$dir/err"
     return 1
@@ -245,19 +222,8 @@ start_program() {
 
 # Waits (up to 10 s) for the program to end; sets $rc.
 wait_exit() {
-  local seconds=10
-  rc=
-  local deadline=$((SECONDS + seconds))
-  while kill -0 "$program_pid" 2> /dev/null; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      fail "the program did not end within $seconds s"
-      kill "$program_pid"
-      break
-    fi
-    sleep 0.02
-  done
-  wait "$program_pid"
-  rc=$?
+  wait_gone "$program_pid" || fail "the program did not end within 10 s"
+  rc=$exit_code
   program_pid=
 }
 
