@@ -10,12 +10,17 @@
 #    soup with 1-pixel and 2-pixel cells: the shortest gap between two frames
 #    against the display refresh.
 #
-#   bench/window_bench.sh <build-dir> [seconds]     (default 5 seconds a run)
+#   bench/window_bench.sh <build-dir> [seconds] [runs]
+#
+# Each run lasts 5 seconds by default; the run loop is measured in 3 runs by
+# default (an odd number), as the window's numbers vary by several per cent
+# from run to run.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build=$(cd "${1:?usage: window_bench.sh <build-dir> [seconds]}" && pwd)
+build=$(cd "${1:?usage: window_bench.sh <build-dir> [seconds] [runs]}" && pwd)
 seconds=${2:-5}
+runs=${3:-3}
 # The program and the bare step run on the same processor, the last one, and
 # the bare step both before and after the program (the mean is taken), so that
 # neither gains from a quieter processor or moment.
@@ -85,17 +90,26 @@ present_row() {
 }
 
 for world in soup ash; do
-  # As many generations as the window is expected to reach, before; the same as it reached, after.
+  # The bare step runs before the first window run and after each, over as many
+  # generations as the window reached (before the first: as many as it is
+  # expected to reach); each run is set against the mean of the bare steps
+  # around it, and the run with the median ratio goes into the table.
   expected=$(echo "$seconds * 1000000 / $($bench --bare "$work/worlds/$world.wld" 10000)" | bc)
   bare_before=$($bench --bare "$work/worlds/$world.wld" "$expected")
-  run_world "$work/worlds/$world.wld"
-  window_cycle=$(echo "($t1 - $t0) * 1000000 / $cycles" | bc -l)
-  bare_after=$($bench --bare "$work/worlds/$world.wld" "$cycles")
-  bare=$(echo "($bare_before + $bare_after) / 2" | bc -l)
+  : > "$work/runs"
+  for _ in $(seq "$runs"); do
+    run_world "$work/worlds/$world.wld"
+    window_cycle=$(echo "($t1 - $t0) * 1000000 / $cycles" | bc -l)
+    bare_after=$($bench --bare "$work/worlds/$world.wld" "$cycles")
+    bare=$(echo "($bare_before + $bare_after) / 2" | bc -l)
+    echo "$(echo "$bare / $window_cycle" | bc -l) $bare $window_cycle $cycles" >> "$work/runs"
+    bare_before=$bare_after
+  done
+  read -r ratio bare window_cycle cycles <<< "$(sort -g "$work/runs" | sed -n "$(((runs + 1) / 2))p")"
   label="young soup from gen 0"
   [ "$world" = ash ] && label="its ash from gen 10000"
-  printf '| run loop, Status, delay 0, real window (Xvfb): %s, %s s, %d cycles (bare step us/gen over the same generations; one cycle us) | %.3f | %.3f | %.2fx |\n' \
-    "$label" "$seconds" "$cycles" "$bare" "$window_cycle" "$(echo "$bare / $window_cycle" | bc -l)"
+  printf '| run loop, Status, delay 0, real window (Xvfb): %s, median of %d runs of %s s, %d cycles (bare step us/gen over the same generations; one cycle us) | %.3f | %.3f | %.2fx |\n' \
+    "$label" "$runs" "$seconds" "$cycles" "$bare" "$window_cycle" "$ratio"
   present_row "frames, real window (Xvfb), Status, delay 0, $label"
 done
 
