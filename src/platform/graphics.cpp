@@ -24,8 +24,9 @@ struct GraphicsState {
   int y = 0;
 };
 
-// The pixels of the screen, palette indices.
-ScreenBuffer screen{};
+// The pixels of the screen, palette indices; rows of cells are drawn into it
+// with vector stores, which a cache-line boundary would split.
+alignas(64) ScreenBuffer screen{};
 // The drawing state shared by every operation.
 GraphicsState state;
 // Grows on every change that may have touched the pixels.
