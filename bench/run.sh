@@ -18,12 +18,17 @@
 #
 # BENCH_REPETITIONS (default 5) sets how many times each benchmark runs; the
 # table shows the median. WINDOW_SECONDS (default 5) is the length of each run
-# in the window, WINDOW_RUNS (default 3) how many runs measure the run loop there. QUORVIN_CMAKE_ARGS passes extra options to cmake.
+# in the window, WINDOW_RUNS (default 3) how many runs measure the run loop
+# there. QUORVIN_CMAKE_ARGS passes extra options to cmake.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build-bench}
 repetitions=${BENCH_REPETITIONS:-5}
+# The repetitions of the benchmarks set against each other alternate in a
+# random order, so that a slower spell of a shared machine falls on both sides.
+options=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true
+  --benchmark_report_aggregates_only=true)
 
 # shellcheck disable=SC2086  # QUORVIN_CMAKE_ARGS is a list of options
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVIN_BUILD_TESTS=OFF \
@@ -32,14 +37,11 @@ cmake --build "$build" -j"$(nproc)" --target generation_bench run_loop_bench red
   present_log quorvin >&2
 
 # The generation step: the table's header and one row per world.
-"$build/bench/generation_bench" --table --benchmark_repetitions="$repetitions" \
-  --benchmark_report_aggregates_only=true
+"$build/bench/generation_bench" --table "${options[@]}"
 
 # The run loop on the scripted backend, then the redraw pass.
-"$build/bench/run_loop_bench" --table --benchmark_repetitions="$repetitions" \
-  --benchmark_report_aggregates_only=true
-"$build/bench/redraw_bench" --table --benchmark_repetitions="$repetitions" \
-  --benchmark_report_aggregates_only=true
+"$build/bench/run_loop_bench" --table "${options[@]}"
+"$build/bench/redraw_bench" --table "${options[@]}"
 
 # The program in a real window.
 if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
