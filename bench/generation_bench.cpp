@@ -150,7 +150,6 @@ class TableReporter : public benchmark::ConsoleReporter {
       const std::size_t slash = name.rfind('/');
       const std::string world = name.substr(0, slash);
       medians[world][name.substr(slash + 1)] = us;
-      if (order.empty() || order.back() != world) order.push_back(world);
     }
   }
 
@@ -164,12 +163,13 @@ class TableReporter : public benchmark::ConsoleReporter {
         out, "| World | Naive recount (us/gen) | Reference (us/gen) | Fast (us/gen) | Ratio |%s\n",
         sse2 ? " Fast, SSE2 kernels (us/gen) | Ratio |" : "");
     std::fprintf(out, "|---|---:|---:|---:|---:|%s\n", sse2 ? "---:|---:|" : "");
-    for (const std::string& world : order) {
-      const auto& times = medians.at(world);
-      std::string label = world;
-      for (const Scene& scene : scenes) {
-        if (scene.name == world) label = scene.label;
-      }
+    // In the order of the scenes: repetitions interleaved at random report
+    // the worlds in any order.
+    for (const Scene& scene : scenes) {
+      const auto found = medians.find(scene.name);
+      if (found == medians.end()) continue;
+      const auto& times = found->second;
+      const std::string& label = scene.label;
       std::fprintf(out, "| %s | %s |", label.c_str(), Format(Time(times, "naive")).c_str());
       const double reference = Time(times, "reference");
       for (const char* fast : {"fast", "sse2"}) {
@@ -201,7 +201,6 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, std::map<std::string, double>> medians;
-  std::vector<std::string> order;
 };
 
 }  // namespace

@@ -12,7 +12,7 @@
 #
 #   bench/window_bench.sh <build-dir> [seconds] [runs]
 #
-# Each run lasts 5 seconds by default; the run loop is measured in 3 runs by
+# Each run lasts 5 seconds by default; the run loop is measured in 5 runs by
 # default (an odd number), as the window's numbers vary by several per cent
 # from run to run.
 set -euo pipefail
@@ -20,7 +20,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:?usage: window_bench.sh <build-dir> [seconds] [runs]}" && pwd)
 seconds=${2:-5}
-runs=${3:-3}
+runs=${3:-5}
 # The program and the bare step run on the same processor, the last one, and
 # the bare step both before and after the program (the mean is taken), so that
 # neither gains from a quieter processor or moment.
@@ -103,6 +103,8 @@ for world in soup ash; do
     bare_after=$($bench --bare "$work/worlds/$world.wld" "$cycles")
     bare=$(echo "($bare_before + $bare_after) / 2" | bc -l)
     echo "$(echo "$bare / $window_cycle" | bc -l) $bare $window_cycle $cycles" >> "$work/runs"
+    printf '%s in the window: %d cycles, bare step %.3f us/gen, one cycle %.3f us, %.2fx\n' \
+      "$world" "$cycles" "$bare" "$window_cycle" "$(echo "$bare / $window_cycle" | bc -l)" >&2
     bare_before=$bare_after
   done
   read -r ratio bare window_cycle cycles <<< "$(sort -g "$work/runs" | sed -n "$(((runs + 1) / 2))p")"
