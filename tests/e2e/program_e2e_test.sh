@@ -606,6 +606,38 @@ if wait_for 30 generation_at_least $gun_generation; then
 else
   fail "the glider gun: '$(read_text "$status_y")'"
 fi
+
+# A larger window shows the screen at the same scale in its middle, on black,
+# and each new frame lands there.
+window_box=
+# resize_window <width> <height>: resizes the window and points the
+# screenshots at the picture in its middle.
+resize_window() {
+  xdotool windowsize --sync "$window" "$1" "$2"
+  # shellcheck disable=SC2034 # SCREEN and WINDOW come with the others
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  window_box="${WIDTH}x${HEIGHT}+${X}+${Y}"
+  win_x=$((X + (WIDTH - 640) / 2)) win_y=$((Y + (HEIGHT - 480) / 2)) win_w=640 win_h=480
+  picture_box="$((win_x - X)),$((win_y - Y)) $((win_x - X + 639)),$((win_y - Y + 479))"
+}
+# The window's pixels around the picture, in the latest screenshot, are black.
+borders_black() {
+  [ "$(convert "$work/root.png" -crop "$window_box" +repage -fill black \
+    -draw "rectangle $picture_box" -unique-colors -depth 8 txt:- |
+    grep -o '#[0-9A-F]\{6\}' | sort -u | tr '\n' ' ')" == "$black " ]
+}
+resize_window 1000 700
+shown_before=$(shown_generation) || shown_before=0
+if wait_for 10 generation_at_least $((shown_before + 20)) && borders_black &&
+  [ "$(colours 0 0 640 471)" != "$black" ]; then
+  keep glider-gun-larger-window
+  pass "a 1000 x 700 window: the picture in its middle on black, still running:" \
+    "'$(read_text "$status_y")'"
+else
+  fail "a 1000 x 700 window: status line '$(read_text "$status_y")'," \
+    "world colours $(colours 0 0 640 471)"
+fi
 "$closer" "$window"
 wait_exit
 check_break "closing the window in the run loop" "$run4" "$run4/glider-gun.wld" "$worlds/glider-gun.wld"
