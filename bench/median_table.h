@@ -1,5 +1,5 @@
 // For the benchmarks that print rows of bench/run.sh's table: the usual
-// console report, plus the median time of every benchmark by its name.
+// console report, plus the median time and counters of every benchmark by its name.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -42,7 +42,17 @@ class MedianReporter : public benchmark::ConsoleReporter {
       const double ns =
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
       medians_[run.run_name.function_name] = ns;
+      for (const auto& [counter, value] : run.counters)
+        counters_[run.run_name.function_name][counter] = value.value;
     }
+  }
+
+  // The median of a counter of the named benchmark; 0 when it did not run.
+  double Counter(const std::string& name, const std::string& counter) const {
+    const auto found = counters_.find(name);
+    if (found == counters_.end()) return 0.0;
+    const auto value = found->second.find(counter);
+    return value != found->second.end() ? value->second : 0.0;
   }
 
   // Microseconds per iteration of the named benchmark; 0 when it did not run.
@@ -53,6 +63,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> medians_;
+  std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 // A time in microseconds with three decimals, or "-" when not measured.

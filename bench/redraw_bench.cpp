@@ -3,9 +3,9 @@
 // scripted backend.
 //
 // Every iteration starts from the soup with nothing on the screen and runs
-// 1000 cycles of the run loop's work, UpdateDisplay then NextGeneration; one
-// benchmark times only the redraw passes, the other only the steps, each
-// with a clock read around every call.
+// 1000 cycles of the run loop's work, UpdateDisplay then NextGeneration, with
+// a clock read around every call; one benchmark per world times both, and the
+// table sets the steps against the redraw passes of the same cycles.
 //
 //   redraw_bench --table [benchmark options]
 //       the report to stderr, the table rows to stdout
@@ -57,32 +57,44 @@ Scene Prepare(std::string name, std::string label, std::uint16_t w, std::uint16_
 
 ScriptedBackend backend;
 
-enum class Part { Redraw, Step };
-
-void Run(benchmark::State& state, const Scene& scene, Part part) {
+// Times the redraw passes as the benchmark's time, and the steps of the same
+// cycles as the counter step_us (microseconds a step); the counter ratio is
+// the steps' time over the redraw passes' in each iteration. So both sides of
+// the ratio come from the same moments of a machine that may be busy.
+void Run(benchmark::State& state, const Scene& scene) {
   using Clock = std::chrono::steady_clock;
   FreeWorld();
   AllocWorld(scene.w, scene.h);
   FitCells(scene.w, scene.h);
   CurrentStyle = DrawStyle::Block;
+  Clock::duration all_steps{};
+  double ratios = 0;
   for (auto _ : state) {
     std::memcpy(Cells, scene.cells.data(), GridSize);
     std::memcpy(Counts, scene.counts.data(), GridSize);
     ClearShown();
     Generation = 0;
     ClearScreen();
-    Clock::duration timed{};
+    Clock::duration redraws{};
+    Clock::duration steps{};
     for (int k = 0; k < kCycles; ++k) {
       const auto start = Clock::now();
       UpdateDisplay();
       const auto between = Clock::now();
       NextGeneration();
       const auto end = Clock::now();
-      timed += part == Part::Redraw ? between - start : end - between;
+      redraws += between - start;
+      steps += end - between;
     }
     benchmark::ClobberMemory();
-    state.SetIterationTime(std::chrono::duration<double>(timed).count());
+    state.SetIterationTime(std::chrono::duration<double>(redraws).count());
+    all_steps += steps;
+    ratios += std::chrono::duration<double>(steps) / std::chrono::duration<double>(redraws);
   }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["step_us"] =
+      std::chrono::duration<double, std::micro>(all_steps).count() / iterations / kCycles;
+  state.counters["ratio"] = ratios / iterations;
   state.counters["cell_px"] = CellW;
 }
 
@@ -99,12 +111,9 @@ int main(int argc, char** argv) {
       quorvin::Prepare("soup_2px", "soup 255 x 235, 2-pixel cells, gens 0-1000", 255, 235),
       quorvin::Prepare("soup_1px", "soup 255 x 256, 1-pixel cells, gens 0-1000", 255, 256)};
   for (const quorvin::Scene& scene : scenes) {
-    for (const auto& [suffix, part] :
-         {std::pair{"/redraw", quorvin::Part::Redraw}, std::pair{"/step", quorvin::Part::Step}}) {
-      benchmark::RegisterBenchmark((scene.name + suffix).c_str(), quorvin::Run, scene, part)
-          ->UseManualTime()
-          ->Unit(benchmark::kMicrosecond);
-    }
+    benchmark::RegisterBenchmark(scene.name.c_str(), quorvin::Run, scene)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
   }
 
   quorvin::MedianReporter reporter;
@@ -113,13 +122,13 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::fflush(stdout);
   for (const quorvin::Scene& scene : scenes) {
-    const double step = reporter.Microseconds(scene.name + "/step") / quorvin::kCycles;
-    const double redraw = reporter.Microseconds(scene.name + "/redraw") / quorvin::kCycles;
+    const double step = reporter.Counter(scene.name, "step_us");
+    const double redraw = reporter.Microseconds(scene.name) / quorvin::kCycles;
     quorvin::PrintRow(
         stdout,
         "redraw pass, Block, scripted backend: " + scene.label + " (step us/gen; redraw pass us)",
         quorvin::FormatMicroseconds(step), quorvin::FormatMicroseconds(redraw),
-        redraw > 0 ? step / redraw : 0);
+        reporter.Counter(scene.name, "ratio"));
   }
   return 0;
 }
