@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,73 +134,41 @@ void RunScene(benchmark::State& state, const Scene& scene, void (*step)(), StepK
   ResetWorldState();
 }
 
-// The usual console report, plus the medians per world for the table.
-class TableReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      if (!single && run.aggregate_name != "median") continue;
-      // Microseconds per iteration, then per generation.
-      const double us = run.GetAdjustedRealTime() / kStepsPerIteration;
-      const std::string name = run.run_name.function_name;
-      const std::size_t slash = name.rfind('/');
-      const std::string world = name.substr(0, slash);
-      medians[world][name.substr(slash + 1)] = us;
-    }
-  }
-
-  // One row per world: the naive recount, the reference, the fast step and their
-  // ratio, and where the fast step used AVX2, the same with the SSE2 kernels.
-  void PrintTable(std::FILE* out, const std::vector<Scene>& scenes) const {
-    bool sse2 = false;
-    for (const auto& [world, times] : medians)
-      sse2 = sse2 || times.count("sse2") != 0;
-    std::fprintf(
-        out, "| World | Naive recount (us/gen) | Reference (us/gen) | Fast (us/gen) | Ratio |%s\n",
-        sse2 ? " Fast, SSE2 kernels (us/gen) | Ratio |" : "");
-    std::fprintf(out, "|---|---:|---:|---:|---:|%s\n", sse2 ? "---:|---:|" : "");
-    // In the order of the scenes: repetitions interleaved at random report
-    // the worlds in any order.
-    for (const Scene& scene : scenes) {
-      const auto found = medians.find(scene.name);
-      if (found == medians.end()) continue;
-      const auto& times = found->second;
-      const std::string& label = scene.label;
-      std::fprintf(out, "| %s | %s |", label.c_str(), Format(Time(times, "naive")).c_str());
-      const double reference = Time(times, "reference");
-      for (const char* fast : {"fast", "sse2"}) {
-        if (std::strcmp(fast, "sse2") == 0 && !sse2) break;
-        const double time = Time(times, fast);
-        if (std::strcmp(fast, "fast") == 0) std::fprintf(out, " %s |", Format(reference).c_str());
-        std::fprintf(out, " %s |", Format(time).c_str());
-        if (reference > 0 && time > 0) {
-          std::fprintf(out, " %.1fx |", reference / time);
-        } else {
-          std::fprintf(out, " - |");
-        }
+// One row per world, in the order of the scenes: the naive recount, the
+// reference, the fast step and their ratio, and where the fast step used AVX2,
+// the same with the SSE2 kernels.
+void PrintTable(std::FILE* out, const MedianReporter& reporter, const std::vector<Scene>& scenes) {
+  // The median microseconds of one generation of a step on a world; 0 when not run.
+  auto time = [&](const Scene& scene, const char* step) {
+    return reporter.Microseconds(scene.name + "/" + step) / kStepsPerIteration;
+  };
+  bool sse2 = false;
+  for (const Scene& scene : scenes)
+    sse2 = sse2 || time(scene, "sse2") > 0;
+  std::fprintf(
+      out, "| World | Naive recount (us/gen) | Reference (us/gen) | Fast (us/gen) | Ratio |%s\n",
+      sse2 ? " Fast, SSE2 kernels (us/gen) | Ratio |" : "");
+  std::fprintf(out, "|---|---:|---:|---:|---:|%s\n", sse2 ? "---:|---:|" : "");
+  for (const Scene& scene : scenes) {
+    const double reference = time(scene, "reference");
+    const double fast = time(scene, "fast");
+    if (reference <= 0 && fast <= 0) continue;  // filtered out
+    std::fprintf(out, "| %s | %s | %s |", scene.label.c_str(),
+                 FormatMicroseconds(time(scene, "naive")).c_str(),
+                 FormatMicroseconds(reference).c_str());
+    for (const char* step : {"fast", "sse2"}) {
+      if (std::strcmp(step, "sse2") == 0 && !sse2) break;
+      const double measured = time(scene, step);
+      std::fprintf(out, " %s |", FormatMicroseconds(measured).c_str());
+      if (reference > 0 && measured > 0) {
+        std::fprintf(out, " %.1fx |", reference / measured);
+      } else {
+        std::fprintf(out, " - |");
       }
-      std::fprintf(out, "\n");
     }
+    std::fprintf(out, "\n");
   }
-
- private:
-  // The median of one step on one world, or 0 when it was not run.
-  static double Time(const std::map<std::string, double>& times, const char* step) {
-    const auto found = times.find(step);
-    return found != times.end() ? found->second : 0;
-  }
-  static std::string Format(double us) {
-    if (us <= 0) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", us);
-    return text;
-  }
-
-  std::map<std::string, std::map<std::string, double>> medians;
-};
+}
 
 }  // namespace
 }  // namespace quorvin
@@ -229,12 +196,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  quorvin::TableReporter reporter;
+  quorvin::MedianReporter reporter;
   if (table) reporter.SetOutputStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::fflush(stdout);
   if (!table) std::printf("\n");
-  reporter.PrintTable(stdout, scenes);
+  quorvin::PrintTable(stdout, reporter, scenes);
   return 0;
 }
