@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -197,10 +196,7 @@ int main(int argc, char** argv) {
   }
 
   quorvin::MedianReporter reporter;
-  if (table) reporter.SetOutputStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::fflush(stdout);
+  quorvin::RunBenchmarks(reporter, table);
   if (!table) std::printf("\n");
   quorvin::PrintTable(stdout, reporter, scenes);
   return 0;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,15 @@ class MedianReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians_;
   std::map<std::string, std::map<std::string, double>> counters_;
 };
+
+// Runs the registered benchmarks, the report going to stderr when `table` is
+// set (the table rows then follow alone on stdout).
+inline void RunBenchmarks(MedianReporter& reporter, bool table) {
+  if (table) reporter.SetOutputStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::fflush(stdout);
+}
 
 // A time in microseconds with three decimals, or "-" when not measured.
 inline std::string FormatMicroseconds(double us) {

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,10 +116,7 @@ int main(int argc, char** argv) {
   }
 
   quorvin::MedianReporter reporter;
-  if (table) reporter.SetOutputStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::fflush(stdout);
+  quorvin::RunBenchmarks(reporter, table);
   for (const quorvin::Scene& scene : scenes) {
     const double step = reporter.Counter(scene.name, "step_us");
     const double redraw = reporter.Microseconds(scene.name) / quorvin::kCycles;

@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -262,10 +261,7 @@ int main(int argc, char** argv) {
   }
 
   quorvin::MedianReporter reporter;
-  if (table) reporter.SetOutputStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::fflush(stdout);
+  quorvin::RunBenchmarks(reporter, table);
   quorvin::PrintRows(reporter, scenes);
   return 0;
 }
