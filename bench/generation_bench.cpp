@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "median_table.h"
+#include "scenes.h"
 #include "world/generation.h"
 #include "world/reference_step.h"
 #include "world/world.h"
@@ -23,37 +23,6 @@ namespace quorvin {
 namespace {
 
 constexpr int kStepsPerIteration = 1000;
-
-// A world in the state where its measured run starts.
-struct Scene {
-  std::string name;   // benchmark name
-  std::string label;  // world in the table
-  std::uint16_t w, h;
-  std::vector<std::uint8_t> cells;
-  std::vector<std::uint8_t> counts;
-};
-
-void Soup(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  for (std::uint16_t i = 0; i < GridSize; ++i)
-    Cells[i] = random() & 1;
-}
-
-// Allocates the world, fills it, recounts, runs `settle` generations and keeps the result.
-template <typename Fill>
-Scene Prepare(std::string name, std::string label, std::uint16_t w, std::uint16_t h, Fill fill,
-              int settle = 0) {
-  ResetWorldState();
-  AllocWorld(w, h);
-  fill();
-  RecountNeighbours();
-  for (int step = 0; step < settle; ++step)
-    NextGeneration();
-  Scene scene{std::move(name),           std::move(label),           w, h,
-              {Cells, Cells + GridSize}, {Counts, Counts + GridSize}};
-  ResetWorldState();
-  return scene;
-}
 
 void TenGliders() {
   // Spread along one diagonal and all flying the same way, so they never meet.
@@ -69,9 +38,9 @@ void TenGliders() {
 std::vector<Scene> Scenes() {
   std::vector<Scene> scenes;
   scenes.push_back(
-      Prepare("young_soup", "young soup 255 x 256, gens 0-1000", 255, 256, [] { Soup(12345); }));
+      Prepare("young_soup", "young soup 255 x 256, gens 0-1000", 255, 256, [] { Soup(); }));
   scenes.push_back(Prepare(
-      "ash", "its ash, gens 10000-11000", 255, 256, [] { Soup(12345); }, 10000));
+      "ash", "its ash, gens 10000-11000", 255, 256, [] { Soup(); }, 10000));
   scenes.push_back(Prepare("gliders", "ten gliders 255 x 256", 255, 256, TenGliders));
   scenes.push_back(Prepare("soup_80x60", "soup 80 x 60, gens 0-1000", 80, 60, [] { Soup(777); }));
   scenes.push_back(Prepare("soup_1x4000", "soup 1 x 4000, gens 0-1000", 1, 4000, [] { Soup(99); }));
@@ -80,12 +49,6 @@ std::vector<Scene> Scenes() {
     SetCell(2, 1);
   }));
   return scenes;
-}
-
-void Restore(const Scene& scene) {
-  std::memcpy(Cells, scene.cells.data(), GridSize);
-  std::memcpy(Counts, scene.counts.data(), GridSize);
-  Generation = 0;
 }
 
 // What the incremental counts save: every cell's eight neighbours counted from
@@ -122,7 +85,7 @@ void RunScene(benchmark::State& state, const Scene& scene, void (*step)(), StepK
   ActiveStepKernels = kernels;
   for (auto _ : state) {
     state.PauseTiming();
-    Restore(scene);
+    RestoreScene(scene);
     state.ResumeTiming();
     for (int k = 0; k < kStepsPerIteration; ++k)
       step();

@@ -14,14 +14,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "display/cells.h"
 #include "display/screen_text.h"
 #include "median_table.h"
+#include "scenes.h"
 #include "platform/backend.h"
 #include "platform/scripted_backend.h"
 #include "world/generation.h"
@@ -31,28 +30,6 @@ namespace quorvin {
 namespace {
 
 constexpr int kCycles = 1000;
-
-struct Scene {
-  std::string name;   // benchmark name
-  std::string label;  // world in the table
-  std::uint16_t w, h;
-  std::vector<std::uint8_t> cells;
-  std::vector<std::uint8_t> counts;
-};
-
-// The soup of the other benchmarks, on a world of this size.
-Scene Prepare(std::string name, std::string label, std::uint16_t w, std::uint16_t h) {
-  FreeWorld();
-  AllocWorld(w, h);
-  std::mt19937 random(12345);
-  for (std::uint16_t i = 0; i < GridSize; ++i)
-    Cells[i] = random() & 1;
-  RecountNeighbours();
-  Scene scene{std::move(name),           std::move(label),           w, h,
-              {Cells, Cells + GridSize}, {Counts, Counts + GridSize}};
-  FreeWorld();
-  return scene;
-}
 
 ScriptedBackend backend;
 
@@ -69,10 +46,8 @@ void Run(benchmark::State& state, const Scene& scene) {
   Clock::duration all_steps{};
   double ratios = 0;
   for (auto _ : state) {
-    std::memcpy(Cells, scene.cells.data(), GridSize);
-    std::memcpy(Counts, scene.counts.data(), GridSize);
+    RestoreScene(scene);
     ClearShown();
-    Generation = 0;
     ClearScreen();
     Clock::duration redraws{};
     Clock::duration steps{};
@@ -107,8 +82,10 @@ int main(int argc, char** argv) {
   quorvin::SetBackend(&quorvin::backend);
   quorvin::InitScreen();
   static const std::vector<quorvin::Scene> scenes = {
-      quorvin::Prepare("soup_2px", "soup 255 x 235, 2-pixel cells, gens 0-1000", 255, 235),
-      quorvin::Prepare("soup_1px", "soup 255 x 256, 1-pixel cells, gens 0-1000", 255, 256)};
+      quorvin::Prepare("soup_2px", "soup 255 x 235, 2-pixel cells, gens 0-1000", 255, 235,
+                       [] { quorvin::Soup(); }),
+      quorvin::Prepare("soup_1px", "soup 255 x 256, 1-pixel cells, gens 0-1000", 255, 256,
+                       [] { quorvin::Soup(); })};
   for (const quorvin::Scene& scene : scenes) {
     benchmark::RegisterBenchmark(scene.name.c_str(), quorvin::Run, scene)
         ->UseManualTime()

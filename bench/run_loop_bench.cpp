@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +35,7 @@
 #include "driver/run_loop.h"
 #include "files/world_file.h"
 #include "median_table.h"
+#include "scenes.h"
 #include "platform/backend.h"
 #include "platform/exit.h"
 #include "platform/graphics.h"
@@ -51,40 +51,10 @@ namespace {
 constexpr int kCycles = 1000;
 constexpr std::uint8_t kEsc = 27;
 
-// A world in the state where its measured run starts.
-struct Scene {
-  std::string name;   // benchmark name
-  std::string label;  // world in the table
-  std::uint16_t w, h;
-  std::vector<std::uint8_t> cells;
-  std::vector<std::uint8_t> counts;
-  std::int32_t generation;
-};
-
-// The same soup and ash as the generation benchmark.
-void Soup() {
-  std::mt19937 random(12345);
-  for (std::uint16_t i = 0; i < GridSize; ++i)
-    Cells[i] = random() & 1;
-}
-
-Scene Prepare(std::string name, std::string label, int settle) {
-  FreeWorld();
-  AllocWorld(255, 256);
-  Soup();
-  RecountNeighbours();
-  for (int step = 0; step < settle; ++step)
-    NextGeneration();
-  Scene scene{std::move(name), std::move(label),          WorldWidth,
-              WorldHeight,     {Cells, Cells + GridSize}, {Counts, Counts + GridSize},
-              Generation};
-  FreeWorld();
-  return scene;
-}
-
 std::vector<Scene> Scenes() {
-  return {Prepare("soup", "young soup, gens 0-1000", 0),
-          Prepare("ash", "its ash, gens 10000-11000", 10000)};
+  const auto soup = [] { Soup(); };
+  return {Prepare("soup", "young soup, gens 0-1000", 255, 256, soup),
+          Prepare("ash", "its ash, gens 10000-11000", 255, 256, soup, 10000)};
 }
 
 // Graphics on the scripted backend, as the program starts them.
@@ -96,10 +66,8 @@ void StartScreen() {
 }
 
 void Restore(const Scene& scene) {
-  std::memcpy(Cells, scene.cells.data(), GridSize);
-  std::memcpy(Counts, scene.counts.data(), GridSize);
+  RestoreScene(scene);
   ClearShown();
-  Generation = scene.generation;
 }
 
 void EnterScene(const Scene& scene) {
