@@ -38,6 +38,9 @@ trap 'stop_all; rm -rf "$work"' EXIT
 mkdir "$work/worlds"
 $bench --write-worlds "$work/worlds" > /dev/null
 start_desktop
+# The X server keeps off the measured processor: sharing it, it would take
+# turns with the program and cool its caches 60 times a second.
+[ "$cpu" -gt 0 ] && taskset -a -p -c "0-$((cpu - 1))" "$xvfb_pid" > /dev/null
 program_env="LD_PRELOAD=$build/bench/libpresent_log.so QUORVIN_PRESENT_LOG=$work/presents"
 
 generation_in() { sed -n 3p "$1" | awk '{ print $1 }'; }
