@@ -362,7 +362,10 @@ else
   fail "Space: no crosses at the block ($(pixels "$(cell_centre 3 3 $size)"))"
 fi
 xdotool key space
-if wait_for 10 world_black && text_like "$status_y" "$status"; then
+# Both on one screenshot: right after the key the status line is drawn anew,
+# its generation slot blank until the next pass.
+status_only() { world_black && text_like "$status_y" "$status"; }
+if wait_for 10 status_only; then
   keep status-style
   pass "Space again: only the status line"
 else
