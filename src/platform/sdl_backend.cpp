@@ -216,23 +216,16 @@ struct SdlBackend::Window {
   // pixels it covers.
   SDL_Rect WritePixels(SDL_Surface& surface, const ScreenPlacement& placement,
                        const ScreenArea& area);
-  // Shows what changed at once: before a delay or a wait for a key. Pacing
-  // these too (a frame only once one is due, also during the wait) left the
-  // window showing a stale frame for seconds now and then under Xvfb, cause
-  // unknown, so delays shorter than a frame still present more often.
-  void ShowIfChanged() {
-    if (needs_redraw || ScreenChanged()) Show();
-  }
   // Shows what changed, but never more than one frame per display refresh:
-  // while the program computes, changes gather on the screen until the next
-  // frame is due. A window that lost its picture is drawn again at once.
+  // until the next one is due, changes gather on the screen. A window that
+  // lost its picture is drawn again at once.
   void ShowIfDue() {
     if (needs_redraw || (ScreenChanged() && Clock::now() - last_present >= frame_interval)) Show();
   }
   // Takes in every pending event, then acts on a signal that came.
   void Pump();
   // Sleeps until `until`, or for one nap if that is sooner, then takes in the
-  // events and draws the window again if it lost its picture.
+  // events and shows the screen if a frame is due.
   void NapAndPump(Clock::time_point until);
   void Handle(const SDL_Event& event);
   void Deliver(const KeyResult& result, bool repeat);
@@ -340,7 +333,7 @@ void SdlBackend::Window::Pump() {
 void SdlBackend::Window::NapAndPump(Clock::time_point until) {
   std::this_thread::sleep_until(std::min(until, Clock::now() + nap));
   Pump();
-  if (needs_redraw) Show();
+  ShowIfDue();
 }
 
 void SdlBackend::Window::Handle(const SDL_Event& event) {
@@ -456,7 +449,7 @@ void SdlBackend::Poll(bool drew_since_last_poll) {
   if (!drew_since_last_poll) {
     // Nothing but polling: the program waits for a key, so let the processor
     // rest for a moment.
-    w.ShowIfChanged();
+    w.ShowIfDue();
     w.NapAndPump(Clock::time_point::max());
     return;
   }
@@ -468,8 +461,8 @@ void SdlBackend::Poll(bool drew_since_last_poll) {
 void SdlBackend::WaitForKey() {
   if (!window_) BreakProgram();  // no window: nothing could ever type a key
   Window& w = *window_;
-  w.ShowIfChanged();
   w.Pump();
+  w.ShowIfDue();
   while (KeysWaiting() == 0)
     w.NapAndPump(Clock::time_point::max());
 }
@@ -481,7 +474,9 @@ void SdlBackend::Delay(std::uint16_t ms) {
     return;
   }
   Window& w = *window_;
-  w.ShowIfChanged();
+  // A change not yet shown goes out now if a frame is due, else during the
+  // wait once one is, else with a later look at the events.
+  w.ShowIfDue();
   while (Clock::now() < deadline)
     w.NapAndPump(deadline);
 }

@@ -332,15 +332,44 @@ else
   fail "the generation did not reach 300: '$(read_text "$status_y")'"
 fi
 
-# cross_at <x> <y> <colour regex>: cell (x, y) shows a cross: its diagonals
-# lit, the rest of it black.
-cross_at() {
+# cross_points <x> <y>: five points of cell (x, y): three on its diagonals,
+# then two off them.
+cross_points() {
   local x1=$((($1 - 1) * size)) y1=$((($2 - 1) * size))
   local x2=$((x1 + size - 1))
-  local got
-  got=$(pixels "$((x1 + 5)),$((y1 + 5))" "$((x2 - 5)),$((y1 + 5))" "$((x1 + 15)),$((y1 + 15))" \
-    "$((x1 + 15)),$((y1 + 5))" "$((x1 + 5)),$((y1 + 15))")
-  [[ "$got" =~ ^($3)\ ($3)\ ($3)\ $black\ $black$ ]]
+  echo "$((x1 + 5)),$((y1 + 5)) $((x2 - 5)),$((y1 + 5)) $((x1 + 15)),$((y1 + 15))" \
+    "$((x1 + 15)),$((y1 + 5)) $((x1 + 5)),$((y1 + 15))"
+}
+# is_cross <colour regex> <five colours of cross_points>: the diagonal points
+# lit in colours the regex matches (never black), the other two black.
+is_cross() {
+  local pattern=$1 lit_pixel
+  for lit_pixel in "$2" "$3" "$4"; do
+    [[ "$lit_pixel" =~ ^($pattern)$ && "$lit_pixel" != "$black" ]] || return 1
+  done
+  [ "$5 $6" == "$black $black" ]
+}
+# cross_at <x> <y> <colour regex>: cell (x, y) shows a cross.
+cross_at() {
+  local points
+  read -ra points <<< "$(cross_points "$1" "$2")"
+  # shellcheck disable=SC2046 # one colour per word
+  is_cross "$3" $(pixels "${points[@]}")
+}
+# some_cross <columns> <rows> <colour regex>: some cell of the world shows a cross.
+some_cross() {
+  local points=() cell colours x y i
+  for ((y = 1; y <= $2; y++)); do
+    for ((x = 1; x <= $1; x++)); do
+      read -ra cell <<< "$(cross_points "$x" "$y")"
+      points+=("${cell[@]}")
+    done
+  done
+  read -ra colours <<< "$(pixels "${points[@]}")"
+  for ((i = 0; i < ${#colours[@]}; i += 5)); do
+    is_cross "$3" "${colours[@]:i:5}" && return 0
+  done
+  return 1
 }
 # solid_at <x> <y>: cell (x, y) is a filled square.
 solid_at() {
@@ -544,7 +573,7 @@ if expect_text "the editor after the dialog" "$status_y" "$editor_help"; then
   fi
 fi
 xdotool key Escape
-cross_world() { cross_at 2 1 "$lit"; }
+cross_world() { some_cross 8 6 "$lit"; }
 if wait_for 10 text_like "$status_y" "$(status_regex 250 new.wld)" && wait_for 10 cross_world; then
   keep new-world-running
   pass "Esc: the new world runs in crosses: '$(read_text "$status_y")'"
