@@ -1,5 +1,7 @@
 #include "display/screen_text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "display/status_line.h"
@@ -19,6 +21,17 @@ namespace {
 constexpr int StatusColour = Yellow;
 // The column at which the generation number starts.
 constexpr int GenerationColumn = 12;
+
+// The generation number as last drawn, and the screen version right after.
+// While nothing else has drawn since, the next number is written only from
+// its first changed character on: that leaves the same pixels as writing it
+// whole, and in the Status style the number is most of what a cycle draws.
+struct ShownGeneration {
+  std::string text;
+  std::uint64_t version_after = 0;
+  bool valid = false;
+};
+ShownGeneration shown_generation;
 
 }  // namespace
 
@@ -81,10 +94,20 @@ void ShowStatus(std::string_view file_name, std::uint16_t step_delay) {
 
 void ShowGeneration(std::int32_t generation) {
   SetColor(StatusColour);
+  std::string text = std::to_string(generation);
+  std::size_t unchanged = 0;
+  if (shown_generation.valid && shown_generation.version_after == ScreenVersion()) {
+    const std::string& shown = shown_generation.text;
+    unchanged = static_cast<std::size_t>(
+        std::mismatch(text.begin(), text.end(), shown.begin(), shown.end()).first - text.begin());
+  }
   // The box is only as wide as the new number: the slot to its right is
   // blank in the status line, and the longest number (-2147483648) ends
-  // in column 22, short of "Step delay:".
-  WriteAt(GenerationColumn * CharW, AreaHeight, std::to_string(generation));
+  // in column 22, short of "Step delay:". Written from a later character,
+  // the box still ends where the whole number's would.
+  WriteAt(static_cast<int>(GenerationColumn + unchanged) * CharW, AreaHeight,
+          std::string_view(text).substr(unchanged));
+  shown_generation = ShownGeneration{std::move(text), ScreenVersion(), true};
 }
 
 void ResetScreenTextState() {
@@ -92,6 +115,7 @@ void ResetScreenTextState() {
   CharW = 0;
   MaxX = 0;
   AreaHeight = 0;
+  shown_generation = ShownGeneration{};
 }
 
 }  // namespace quorvin

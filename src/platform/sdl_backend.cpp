@@ -25,8 +25,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// While the program computes and draws, events are taken in at most this often.
-constexpr auto pump_interval = 1ms;
+// While the program computes and draws, events are taken in at most this
+// often: each look goes through the X connection for several microseconds,
+// and a key still reaches the program well within one frame.
+constexpr std::chrono::microseconds pump_interval = 4ms;
+// In those polls the clock is looked at about this often, for the events
+// and for frames that fall due.
+constexpr std::chrono::microseconds clock_look_interval = 100us;
+// Reading the clock costs about as much as a short cycle's drawing, so while
+// polls come faster than that, only every few of them look at it: at most
+// this many.
+constexpr int max_polls_per_clock_look = 16;
 // While the program waits, it looks at the events this often. SDL's own
 // waiting is not used: it wakes itself through a second connection to the X
 // server, and a wake-up still on its way when the window is destroyed ends the
@@ -195,6 +204,10 @@ struct SdlBackend::Window {
   // The screen version the window shows.
   std::uint64_t shown_version = 0;
   Clock::time_point last_pump{};
+  // How many polls go by between looks at the clock, and how many are left.
+  int polls_per_clock_look = 1;
+  int polls_until_clock_look = 1;
+  Clock::time_point last_clock_look{};
   Clock::time_point last_present{};
   Clock::duration frame_interval = default_frame_interval;
   // Beside a window surface of another pixel size: the changed part as
@@ -222,6 +235,9 @@ struct SdlBackend::Window {
   void ShowIfDue() {
     if (needs_redraw || (ScreenChanged() && Clock::now() - last_present >= frame_interval)) Show();
   }
+  // Whether this poll of a computing program looks at the clock; if so, the
+  // time it read is in last_clock_look.
+  bool ClockLookDue();
   // Takes in every pending event, then acts on a signal that came.
   void Pump();
   // Sleeps until `until`, or for one nap if that is sooner, then takes in the
@@ -322,11 +338,30 @@ SDL_Rect SdlBackend::Window::WritePixels(SDL_Surface& surface, const ScreenPlace
   return rect;
 }
 
+bool SdlBackend::Window::ClockLookDue() {
+  if (--polls_until_clock_look > 0) return false;
+  const Clock::time_point now = Clock::now();
+  // Polls are counted between looks for as long as they come faster than
+  // the look interval, and every poll looks again as soon as they come slower.
+  const Clock::duration since_last_look = now - last_clock_look;
+  last_clock_look = now;
+  if (since_last_look < clock_look_interval) {
+    polls_per_clock_look = std::min(2 * polls_per_clock_look, max_polls_per_clock_look);
+  } else if (since_last_look > 2 * clock_look_interval) {
+    polls_per_clock_look = 1;
+  }
+  polls_until_clock_look = polls_per_clock_look;
+  return true;
+}
+
 void SdlBackend::Window::Pump() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0)
     Handle(event);
   last_pump = Clock::now();
+  // A key may change what a cycle costs (another style, another world), so
+  // the next poll looks at the clock again.
+  if (KeysWaiting() > 0) polls_per_clock_look = polls_until_clock_look = 1;
   if (stop_requested != 0) BreakProgram();
 }
 
@@ -453,8 +488,8 @@ void SdlBackend::Poll(bool drew_since_last_poll) {
     w.NapAndPump(Clock::time_point::max());
     return;
   }
-  if (Clock::now() - w.last_pump < pump_interval) return;
-  w.Pump();
+  if (!w.ClockLookDue()) return;
+  if (w.last_clock_look - w.last_pump >= pump_interval) w.Pump();
   w.ShowIfDue();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,60 @@ TEST_F(ScreenTextTest, GenerationNumberStartsAtColumn12) {
     EXPECT_EQ(TextColourAt(12 * CharW, AreaHeight), Yellow);
     EXPECT_EQ(GetColor(), Yellow);
   }
+}
+
+// The status line with `generations` shown one after another, each written
+// whole over a black box as the status line's text is.
+ScreenBuffer GenerationsWrittenWhole(const std::vector<std::int32_t>& generations) {
+  ClearScreen();
+  ShowStatus("w", 0);
+  for (const std::int32_t generation : generations) {
+    SetColor(Yellow);
+    WriteAt(12 * CharW, AreaHeight, std::to_string(generation));
+  }
+  return ScreenPixels();
+}
+
+// A number following the one before repaints only its changed characters;
+// the pixels, the position and the colour must be those of writing it whole.
+TEST_F(ScreenTextTest, GenerationNumbersLeaveThePixelsOfWritingThemWhole) {
+  const std::vector<std::vector<std::int32_t>> sequences = {
+      {8, 9, 10, 11},
+      {99, 100, 101},
+      {2147483646, 2147483647, -2147483647 - 1, -2147483647},
+      {5, 5},
+      {123, 12, 1},
+      {-1, 0, 10},
+  };
+  for (const std::vector<std::int32_t>& sequence : sequences) {
+    for (std::size_t shown = 1; shown <= sequence.size(); ++shown) {
+      const std::vector<std::int32_t> prefix(sequence.begin(), sequence.begin() + shown);
+      const ScreenBuffer whole = GenerationsWrittenWhole(prefix);
+      const int whole_x = GetX();
+      ClearScreen();
+      ShowStatus("w", 0);
+      for (const std::int32_t generation : prefix) ShowGeneration(generation);
+      const std::string label = "after " + std::to_string(prefix.back()) + ", " +
+                                std::to_string(shown) + " of the sequence from " +
+                                std::to_string(sequence.front());
+      EXPECT_TRUE(ScreenPixels() == whole) << label;
+      EXPECT_EQ(GetX(), whole_x) << label;
+      EXPECT_EQ(GetY(), AreaHeight) << label;
+      EXPECT_EQ(GetColor(), Yellow) << label;
+    }
+  }
+}
+
+TEST_F(ScreenTextTest, GenerationNumberIsWrittenWholeAfterOtherDrawing) {
+  ClearScreen();
+  ShowStatus("w", 0);
+  ShowGeneration(120);
+  // Something else draws across the number's unchanged first digit.
+  SetColor(White);
+  Line(12 * CharW, AreaHeight, 12 * CharW + 7, AreaHeight + 7);
+  ShowGeneration(121);
+  const ScreenBuffer shown = ScreenPixels();
+  EXPECT_TRUE(shown == GenerationsWrittenWhole({121}));
 }
 
 }  // namespace
