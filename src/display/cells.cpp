@@ -167,13 +167,59 @@ const redraw::KernelSet* VectorKernels() {
   return nullptr;
 }
 
-void RedrawBlocks() {
+// What UpdateDisplay left on the screen, as far as the vector kernels care:
+// whether every Block cell then showed the colour of its display age. That
+// stays true for as long as nothing but the redraw pass draws or changes the
+// display ages, and the pass keeps it true.
+struct AgesShownRecord {
+  bool valid = false;
+  bool ages_shown = false;
+  std::uint64_t screen_version = 0;
+  std::uint64_t shown_clears = 0;
+  const std::uint8_t* shown = nullptr;
+  std::uint32_t grid_size = 0;
+  std::uint16_t cell_w = 0;
+  std::uint16_t cell_h = 0;
+
+  bool Current() const {
+    return valid && screen_version == ScreenVersion() && shown_clears == ShownClears() &&
+           shown == Shown && grid_size == GridSize && cell_w == CellW && cell_h == CellH;
+  }
+};
+AgesShownRecord ages_shown_record;
+
+// Whether the pixels of every cell, CellW x CellH of them from the top left
+// corner, have the colour of its display age (Black for 0).
+bool PixelsShowDisplayAges(const std::uint8_t* pixels) {
+  const std::uint8_t* age = Shown;
+  for (std::uint32_t row = 0; row < WorldHeight; ++row) {
+    const std::uint8_t* line = pixels + static_cast<std::size_t>(row) * CellH * ScreenWidth;
+    for (std::uint32_t column = 0; column < WorldWidth; ++column, ++age) {
+      const std::uint8_t colour = age_colours[*age];
+      const std::uint8_t* p = line + static_cast<std::size_t>(column) * CellW;
+      for (int y = 0; y < CellH; ++y, p += ScreenWidth) {
+        for (int x = 0; x < CellW; ++x) {
+          if (p[x] != colour) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// Redraws the Block cells that fit the screen; returns whether afterwards
+// every cell is known to show the colour of its display age.
+bool RedrawBlocks() {
   std::uint8_t* const pixels = WritablePixels();
   if (const redraw::KernelSet* kernels = VectorKernels()) {
+    // Found out pixel by pixel only after something else has drawn, such as
+    // a page or a cleared screen after a key.
+    const bool ages_shown =
+        ages_shown_record.Current() ? ages_shown_record.ages_shown : PixelsShowDisplayAges(pixels);
     redraw::Touched touched{ScreenWidth, -1, -1, -1};
-    kernels->redraw(pixels, CellW, touched);
+    kernels->redraw(pixels, CellW, ages_shown, touched);
     if (touched.right >= 0) PixelsWritten(touched.left, touched.top, touched.right, touched.bottom);
-    return;
+    return ages_shown;
   }
   const std::uint32_t w = WorldWidth;
   const int cell_w = CellW;
@@ -206,6 +252,7 @@ void RedrawBlocks() {
     bottom = y + cell_h - 1;
   });
   if (right >= 0) PixelsWritten(left, top, right, bottom);
+  return false;
 }
 
 void RedrawCellByCell() {
@@ -242,12 +289,19 @@ RedrawKernels BestRedrawKernels() {
 void UpdateDisplay() {
   // Status style draws no cell and leaves the display ages as they are. A
   // cell shown in 255 passes keeps its last colour and is not redrawn.
+  bool ages_shown = false;
   if (BlocksFitScreen()) {
-    RedrawBlocks();
+    ages_shown = RedrawBlocks();
   } else if (CurrentStyle != DrawStyle::Status) {
     RedrawCellByCell();
   }
   ShowGeneration(Generation);
+  // The generation number is drawn below the world's area, unless the cells
+  // reach down to the status line. A pass in another style leaves Block
+  // pixels unknown.
+  ages_shown = ages_shown && WorldHeight * CellH <= AreaHeight;
+  ages_shown_record = AgesShownRecord{true,  ages_shown, ScreenVersion(), ShownClears(),
+                                      Shown, GridSize,   CellW,           CellH};
 }
 
 void ResetCellDrawingState() {
@@ -255,6 +309,7 @@ void ResetCellDrawingState() {
   CellW = 0;
   CellH = 0;
   ActiveRedrawKernels = BestRedrawKernels();
+  ages_shown_record = AgesShownRecord{};
 }
 
 }  // namespace quorvin

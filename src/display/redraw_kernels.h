@@ -14,10 +14,13 @@ struct Touched {
 // One set of kernels. Each redraws every row of the world in Block cells of
 // `cell_size` (1 or 2) pixels into `pixels` (ScreenWidth bytes a row), steps
 // the display ages and widens `touched` by what it wrote. The world must be
-// at least `lanes` cells wide and fit the screen.
+// at least `lanes` cells wide and fit the screen. With `ages_shown`, every
+// cell's pixels are known to show the colour of its display age: a cell that
+// keeps its age may then be written again in that same colour, which spares
+// reading the pixels back.
 struct KernelSet {
   std::uint32_t lanes;  // cells done together
-  void (*redraw)(std::uint8_t* pixels, int cell_size, Touched& touched);
+  void (*redraw)(std::uint8_t* pixels, int cell_size, bool ages_shown, Touched& touched);
 };
 
 #if defined(__x86_64__) || defined(__i386__)

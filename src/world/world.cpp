@@ -83,8 +83,17 @@ void ClearWorld() {
   Generation = 0;
 }
 
+namespace {
+std::uint64_t shown_clears = 0;
+}  // namespace
+
 void ClearShown() {
   std::memset(Shown, 0, GridSize);
+  ++shown_clears;
+}
+
+std::uint64_t ShownClears() {
+  return shown_clears;
 }
 
 void RecountNeighbours() {

@@ -50,7 +50,11 @@ void FreeWorld();
 // Every cell dead, Shown and Counts all 0, Generation 0.
 void ClearWorld();
 // Every display age 0, so that the next redraw pass draws every live cell.
+// Apart from the redraw pass, this is what changes the display ages.
 void ClearShown();
+// How many times ClearShown has run: the redraw pass tells by it whether the
+// display ages are still the ones it left.
+std::uint64_t ShownClears();
 // Rebuilds Counts from Cells.
 void RecountNeighbours();
 // Adds delta (mod 256) to the byte of `grid` at each of the eight neighbour

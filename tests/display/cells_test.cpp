@@ -378,5 +378,67 @@ TEST_F(CellsTest, PassesOneAfterAnotherMatchThePlainRule) {
   }
 }
 
+// Passes that follow something other than a pass: what was drawn over cells
+// whose display ages stay, and cells set back to display age 0 while still on
+// screen, keep their pixels as the plain rule has it, with every set of
+// redraw kernels. Sizes: 2-pixel and 1-pixel cells, rows ending in a part group.
+TEST_F(CellsTest, PassesAfterOtherDrawingKeepWhatTheyDoNotRedraw) {
+  std::vector<RedrawKernels> kernel_sets;
+  for (const RedrawKernels kernels :
+       {RedrawKernels::Portable, RedrawKernels::Ssse3, RedrawKernels::Avx2}) {
+    if (RedrawKernelsSupported(kernels)) kernel_sets.push_back(kernels);
+  }
+  struct Meddling {
+    const char* name;
+    void (*act)();
+  };
+  const Meddling meddlings[] = {
+      {"a bar over cells",
+       [] {
+         SetFillStyle(SolidFill, LightGray);
+         Bar(20, 10, 300, 120);
+       }},
+      {"display ages cleared", [] { ClearShown(); }},
+      {"a pass in the Cross style",
+       [] {
+         CurrentStyle = DrawStyle::Cross;
+         UpdateDisplay();
+         CurrentStyle = DrawStyle::Block;
+       }},
+  };
+  struct Size {
+    std::uint16_t w, h;
+  };
+  for (const Size size : {Size{250, 200}, Size{330, 190}}) {
+    for (const Meddling& meddling : meddlings) {
+      std::vector<std::vector<std::uint8_t>> results;
+      for (const RedrawKernels kernels : kernel_sets) {
+        ResetWorldState();
+        ResetCellDrawingState();
+        MakeWorld(size.w, size.h);
+        ActiveRedrawKernels = kernels;
+        std::mt19937 random(11);
+        ClearScreen();
+        std::vector<std::uint8_t> passes;
+        for (int pass = 1; pass <= 12; ++pass) {
+          // Some cells live on through the meddling, some die or are born.
+          for (std::uint16_t i = 0; i < GridSize; ++i) {
+            if (pass == 1 || random() % 8 == 0) Cells[i] = random() % 2;
+          }
+          if (pass == 6) meddling.act();
+          UpdateDisplay();
+          const std::vector<std::uint8_t> area = WorldArea();
+          passes.insert(passes.end(), area.begin(), area.end());
+        }
+        results.push_back(std::move(passes));
+      }
+      for (std::size_t k = 1; k < results.size(); ++k) {
+        EXPECT_TRUE(results[k] == results[0])
+            << size.w << " x " << size.h << ", " << meddling.name << ", kernel set " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvin
