@@ -41,6 +41,15 @@ class CellsTest : public DisplayTest {
     return {pixels.begin(), pixels.begin() + AreaHeight * ScreenWidth};
   }
   static std::uint8_t ColourForPass(int pass) { return AgeColours[(pass - 1) % 10]; }
+  // The sets of redraw kernels this processor runs, the portable one first.
+  static std::vector<RedrawKernels> SupportedKernelSets() {
+    std::vector<RedrawKernels> sets;
+    for (const RedrawKernels kernels :
+         {RedrawKernels::Portable, RedrawKernels::Ssse3, RedrawKernels::Avx2}) {
+      if (RedrawKernelsSupported(kernels)) sets.push_back(kernels);
+    }
+    return sets;
+  }
 };
 
 struct FitCase {
@@ -269,11 +278,7 @@ TEST_F(CellsTest, PassMatchesThePlainRuleCellByCell) {
   const Size sizes[] = {{255, 256}, {255, 235}, {320, 204}, {256, 235}, {214, 100},
                         {33, 300},  {31, 240},  {17, 400},  {16, 300},  {15, 300},
                         {213, 157}, {7, 5},     {1, 1},     {3, 9}};
-  std::vector<RedrawKernels> kernel_sets;
-  for (const RedrawKernels kernels :
-       {RedrawKernels::Portable, RedrawKernels::Ssse3, RedrawKernels::Avx2}) {
-    if (RedrawKernelsSupported(kernels)) kernel_sets.push_back(kernels);
-  }
+  const std::vector<RedrawKernels> kernel_sets = SupportedKernelSets();
   std::mt19937 random(2024);
   for (const DrawStyle style : {DrawStyle::Block, DrawStyle::Cross}) {
     for (const Size size : sizes) {
@@ -338,11 +343,7 @@ TEST_F(CellsTest, PassMatchesThePlainRuleCellByCell) {
 // steps with each pass until it stays at the colour of 255 passes, and cells
 // that die are blanked; the same for every set of redraw kernels.
 TEST_F(CellsTest, PassesOneAfterAnotherMatchThePlainRule) {
-  std::vector<RedrawKernels> kernel_sets;
-  for (const RedrawKernels kernels :
-       {RedrawKernels::Portable, RedrawKernels::Ssse3, RedrawKernels::Avx2}) {
-    if (RedrawKernelsSupported(kernels)) kernel_sets.push_back(kernels);
-  }
+  const std::vector<RedrawKernels> kernel_sets = SupportedKernelSets();
   struct Size {
     std::uint16_t w, h;
   };
@@ -383,11 +384,7 @@ TEST_F(CellsTest, PassesOneAfterAnotherMatchThePlainRule) {
 // screen, keep their pixels as the plain rule has it, with every set of
 // redraw kernels. Sizes: 2-pixel and 1-pixel cells, rows ending in a part group.
 TEST_F(CellsTest, PassesAfterOtherDrawingKeepWhatTheyDoNotRedraw) {
-  std::vector<RedrawKernels> kernel_sets;
-  for (const RedrawKernels kernels :
-       {RedrawKernels::Portable, RedrawKernels::Ssse3, RedrawKernels::Avx2}) {
-    if (RedrawKernelsSupported(kernels)) kernel_sets.push_back(kernels);
-  }
+  const std::vector<RedrawKernels> kernel_sets = SupportedKernelSets();
   struct Meddling {
     const char* name;
     void (*act)();
