@@ -17,8 +17,8 @@
 #   bench/run.sh [build-dir]     default build dir: build-bench at the top of the repository
 #
 # BENCH_REPETITIONS (default 5) sets how many times each benchmark runs; the
-# table shows the median. WINDOW_SECONDS (default 5) is the length of each run
-# in the window, WINDOW_RUNS (default 5) how many runs measure the run loop
+# table shows the median. WINDOW_SECONDS (default 3) is the length of each run
+# in the window, WINDOW_RUNS (default 9) how many runs measure the run loop
 # there. QUORVIN_CMAKE_ARGS passes extra options to cmake.
 set -euo pipefail
 
@@ -45,7 +45,7 @@ cmake --build "$build" -j"$(nproc)" --target generation_bench run_loop_bench red
 
 # The program in a real window.
 if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
-  "$root/bench/window_bench.sh" "$build" "${WINDOW_SECONDS:-5}" "${WINDOW_RUNS:-5}"
+  "$root/bench/window_bench.sh" "$build" "${WINDOW_SECONDS:-3}" "${WINDOW_RUNS:-9}"
   "$root/bench/idle_cpu.sh" "$build"
 else
   echo "Xvfb or xdotool missing: no rows for the real window" >&2

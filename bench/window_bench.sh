@@ -12,15 +12,16 @@
 #
 #   bench/window_bench.sh <build-dir> [seconds] [runs]
 #
-# Each run lasts 5 seconds by default; the run loop is measured in 5 runs by
+# Each run lasts 3 seconds by default; the run loop is measured in 9 runs by
 # default (an odd number), as the window's numbers vary by several per cent
-# from run to run.
+# from run to run: a shared machine has slow spells of a few seconds, which
+# more and shorter runs keep out of the median.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:?usage: window_bench.sh <build-dir> [seconds] [runs]}" && pwd)
-seconds=${2:-5}
-runs=${3:-5}
+seconds=${2:-3}
+runs=${3:-9}
 # The program and the bare step run on the same processor, the last one, and
 # the bare step both before and after the program (the mean is taken), so that
 # neither gains from a quieter processor or moment.
