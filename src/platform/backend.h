@@ -26,7 +26,13 @@ class Backend {
   virtual void WaitForKey() = 0;
   // Waits `ms` milliseconds (at least 1), taking input meanwhile.
   virtual void Delay(std::uint16_t ms) = 0;
+  // Long work that reads no keys (loading a large file) calls this now and
+  // then: take in pending input if that is due, without waiting. May end the
+  // program (a Ctrl-Break, the window closed, a stop signal).
+  virtual void Serve() = 0;
   virtual TimeOfDay Now() = 0;
+  // Milliseconds on a clock that never goes back, from any start.
+  virtual std::uint64_t Milliseconds() = 0;
 };
 
 // The backend the platform operations use; nullptr until one is set.

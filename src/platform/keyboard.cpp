@@ -45,6 +45,10 @@ std::uint8_t ReadKey() {
   return static_cast<std::uint8_t>(entry);
 }
 
+void ServeInput() {
+  if (Backend* backend = CurrentBackend()) backend->Serve();
+}
+
 std::uint8_t UpCase(std::uint8_t byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
 }

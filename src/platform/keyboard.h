@@ -29,6 +29,11 @@ bool KeyPressed();
 // Takes the next key byte, waiting for one if none is there. On a Ctrl-Break
 // it empties the stream, writes "^C" and ends the program with exit code 255.
 std::uint8_t ReadKey();
+// Long work that reads no keys (loading a large file) calls this every so
+// often, so that the window stays responsive and a Ctrl-Break, a closed
+// window or a stop signal ends the program at once. Costs about one look at
+// the clock.
+void ServeInput();
 // a..z become A..Z; every other byte is returned unchanged.
 std::uint8_t UpCase(std::uint8_t byte);
 

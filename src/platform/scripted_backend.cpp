@@ -42,6 +42,7 @@ void ScriptedBackend::Close() {
 
 void ScriptedBackend::Poll(bool /*drew_since_last_poll*/) {
   ++poll_count_;
+  polled_ms_ += poll_ms_;
   while (idle_left_ == 0 && !steps_.empty() && steps_.front().idle_polls > 0) {
     idle_left_ = steps_.front().idle_polls;
     steps_.pop_front();
@@ -62,6 +63,14 @@ void ScriptedBackend::WaitForKey() {
 
 void ScriptedBackend::Delay(std::uint16_t ms) {
   elapsed_ms_ += ms;
+}
+
+void ScriptedBackend::Serve() {
+  ++serve_count_;
+  if (!steps_.empty() && steps_.front().ctrl_break) {
+    steps_.pop_front();
+    BreakProgram();
+  }
 }
 
 TimeOfDay ScriptedBackend::Now() {

@@ -33,11 +33,15 @@ class ScriptedBackend : public Backend {
 
   // Makes InitGraph fail, as on a machine without graphics.
   void SetGraphicsFails(bool fails) { graphics_fails_ = fails; }
+  // Each poll moves the virtual clock on by `ms` (0 unless set), as the time
+  // a real poll takes, for what keeps pace with the clock between keys.
+  void SetPollMs(std::uint32_t ms) { poll_ms_ = ms; }
   // The time of day at virtual time 0.
   void SetStartTime(TimeOfDay start) { start_time_ = start; }
   // Virtual milliseconds passed in Delay.
   std::uint64_t ElapsedMs() const { return elapsed_ms_; }
   int PollCount() const { return poll_count_; }
+  int ServeCount() const { return serve_count_; }
   bool IsOpen() const { return open_; }
   bool ScriptDone() const { return steps_.empty() && idle_left_ == 0; }
 
@@ -46,7 +50,12 @@ class ScriptedBackend : public Backend {
   void Poll(bool drew_since_last_poll) override;
   void WaitForKey() override;
   void Delay(std::uint16_t ms) override;
+  // Counts the call; a Ctrl-Break next in the script ends the program here,
+  // as a Ctrl-Break pressed during long work does.
+  void Serve() override;
   TimeOfDay Now() override;
+  // The virtual clock: the delays and the polls' time so far.
+  std::uint64_t Milliseconds() override { return elapsed_ms_ + polled_ms_; }
 
  private:
   struct Step {
@@ -64,6 +73,9 @@ class ScriptedBackend : public Backend {
   TimeOfDay start_time_{};
   std::uint64_t elapsed_ms_ = 0;
   int poll_count_ = 0;
+  int serve_count_ = 0;
+  std::uint32_t poll_ms_ = 0;
+  std::uint64_t polled_ms_ = 0;
 };
 
 }  // namespace quorvin

@@ -516,8 +516,22 @@ void SdlBackend::Delay(std::uint16_t ms) {
     w.NapAndPump(deadline);
 }
 
+void SdlBackend::Serve() {
+  if (!window_) return;
+  Window& w = *window_;
+  if (Clock::now() - w.last_pump < pump_interval) return;
+  w.Pump();
+  w.ShowIfDue();
+}
+
 TimeOfDay SdlBackend::Now() {
   return HostTimeOfDay();
+}
+
+std::uint64_t SdlBackend::Milliseconds() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+          .count());
 }
 
 }  // namespace quorvin

@@ -27,7 +27,9 @@ class SdlBackend : public Backend {
   void Poll(bool drew_since_last_poll) override;
   void WaitForKey() override;
   void Delay(std::uint16_t ms) override;
+  void Serve() override;
   TimeOfDay Now() override;
+  std::uint64_t Milliseconds() override;
 
   // Shows the screen buffer now, if it changed since it was last shown.
   void Present();

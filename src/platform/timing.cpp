@@ -17,6 +17,11 @@ TimeOfDay GetTimeOfDay() {
   return TimeOfDay{};
 }
 
+std::uint64_t ElapsedMilliseconds() {
+  if (Backend* backend = CurrentBackend()) return backend->Milliseconds();
+  return 0;
+}
+
 // The host's local time of day, for backends that run on the real clock.
 TimeOfDay HostTimeOfDay() {
   const auto now = std::chrono::system_clock::now();

@@ -18,6 +18,10 @@ struct TimeOfDay {
 
 // The time of day from the current backend's clock.
 TimeOfDay GetTimeOfDay();
+// Milliseconds on the current backend's steady clock (from any start; it
+// never goes back), for what must keep pace with a person, such as a blink.
+std::uint64_t ElapsedMilliseconds();
+
 // The host's local time of day, for backends that run on the real clock.
 TimeOfDay HostTimeOfDay();
 
