@@ -10,12 +10,8 @@ namespace quorvin {
 
 namespace {
 
-// A stream entry: a key byte (0..255) or a Ctrl-Break.
-using KeyEntry = std::uint16_t;
-constexpr KeyEntry CtrlBreakEntry = 256;
-
-// Keys typed and not yet read, oldest first.
-std::deque<KeyEntry> key_stream;
+// Key bytes typed and not yet read, oldest first.
+std::deque<std::uint8_t> key_stream;
 // The screen version at the previous poll, to tell a page that only waits for
 // a key from a loop that draws between its polls.
 std::uint64_t version_at_last_poll = 0;
@@ -23,7 +19,11 @@ std::uint64_t version_at_last_poll = 0;
 }  // namespace
 
 bool KeyPressed() {
-  if (!key_stream.empty()) return true;
+  if (!key_stream.empty()) {
+    // Keys typed ahead must not hold back a Ctrl-Break pressed after them.
+    if (Backend* backend = CurrentBackend()) backend->Serve();
+    return true;
+  }
   if (Backend* backend = CurrentBackend()) {
     const std::uint64_t version = ScreenVersion();
     const bool drew = version != version_at_last_poll;
@@ -39,10 +39,9 @@ std::uint8_t ReadKey() {
     if (backend == nullptr) BreakProgram();  // nothing could ever type a key
     backend->WaitForKey();
   }
-  const KeyEntry entry = key_stream.front();
-  if (entry == CtrlBreakEntry) BreakProgram();
+  const std::uint8_t byte = key_stream.front();
   key_stream.pop_front();
-  return static_cast<std::uint8_t>(entry);
+  return byte;
 }
 
 void ServeInput() {
@@ -63,9 +62,9 @@ bool PushKeyBytes(std::initializer_list<std::uint8_t> bytes) {
   return PushKeyBytes(std::span<const std::uint8_t>(bytes.begin(), bytes.size()));
 }
 
-void PushCtrlBreak() {
-  // Ctrl-Break is never dropped: it is how the user stops the program.
-  key_stream.push_back(CtrlBreakEntry);
+bool PushRepeatedKeyBytes(std::span<const std::uint8_t> bytes) {
+  if (key_stream.size() >= RepeatedKeyLimit) return false;
+  return PushKeyBytes(bytes);
 }
 
 void BreakProgram() {

@@ -1,5 +1,6 @@
 // The keyboard: a first-in first-out stream of key bytes. An extended key is
-// the byte 0 followed by its PC scan code; Ctrl-Break is an entry of its own.
+// the byte 0 followed by its PC scan code. A Ctrl-Break is no byte of the
+// stream: it ends the program at once, ahead of every key typed before it.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +24,17 @@ inline constexpr std::uint8_t ScanDelete = 83;
 
 // Keys typed ahead are kept up to this many bytes; beyond it they are dropped.
 inline constexpr std::size_t KeyStreamCapacity = 4096;
+// A held key's auto-repeat adds its bytes only while fewer than this many
+// wait, as the PC's own 15-key buffer filled up: holding a key must not queue
+// minutes of work ahead of the next key.
+inline constexpr std::size_t RepeatedKeyLimit = 16;
 
-// True when a key byte (or a Ctrl-Break) is waiting; never waits.
+// True when a key byte is waiting; never waits for one. While nothing was
+// drawn since the previous call, the window's backend naps a few
+// milliseconds first, so that a page that only waits for a key leaves the
+// processor alone.
 bool KeyPressed();
-// Takes the next key byte, waiting for one if none is there. On a Ctrl-Break
-// it empties the stream, writes "^C" and ends the program with exit code 255.
+// Takes the next key byte, waiting for one if none is there.
 std::uint8_t ReadKey();
 // Long work that reads no keys (loading a large file) calls this every so
 // often, so that the window stays responsive and a Ctrl-Break, a closed
@@ -42,11 +49,13 @@ std::uint8_t UpCase(std::uint8_t byte);
 // Appends the bytes of one key press, all or none (none when they would not fit).
 bool PushKeyBytes(std::span<const std::uint8_t> bytes);
 bool PushKeyBytes(std::initializer_list<std::uint8_t> bytes);
-// Appends a Ctrl-Break; the next ReadKey acts on it.
-void PushCtrlBreak();
-// Ends the program as a Ctrl-Break does, at once (window closed, SIGINT, SIGTERM).
+// The same for a key's auto-repeat: none while RepeatedKeyLimit bytes or
+// more are waiting.
+bool PushRepeatedKeyBytes(std::span<const std::uint8_t> bytes);
+// Ctrl-Break: empties the stream, writes "^C" and ends the program with exit
+// code 255, at once. Closing the window and the stop signals do the same.
 [[noreturn]] void BreakProgram();
-// Entries waiting, a Ctrl-Break counting as one.
+// Key bytes waiting.
 std::size_t KeysWaiting();
 void ResetKeyboardState();
 

@@ -107,12 +107,14 @@ constexpr Row table[] = {
     TextKey(Key::Comma, N, Sc(51)),
     TextKey(Key::Period, N, Sc(52)),
     TextKey(Key::Slash, N, Sc(53)),
-    TextKey(Key::Space, N, N),
+    // Space types its blank through text input; with Ctrl or Alt, which keep
+    // text input back, the PC still gives the blank.
+    TextKey(Key::Space, Ch(32), Ch(32)),
 
     {Key::Enter, Ch(13), Ch(13), Ch(10), Fs},
     {Key::Backspace, Ch(8), Ch(8), Ch(127), Sc(14)},
     {Key::Tab, Ch(9), Sc(15), Sc(148), Sc(165)},
-    {Key::Escape, Ch(27), Ch(27), N, Sc(1)},
+    {Key::Escape, Ch(27), Ch(27), Ch(27), Sc(1)},
 
     Cursor(Key::Up, 72, 141, 152),
     Cursor(Key::Down, 80, 145, 160),

@@ -43,6 +43,7 @@ void ScriptedBackend::Close() {
 void ScriptedBackend::Poll(bool /*drew_since_last_poll*/) {
   ++poll_count_;
   polled_ms_ += poll_ms_;
+  BreakIfNext();
   while (idle_left_ == 0 && !steps_.empty() && steps_.front().idle_polls > 0) {
     idle_left_ = steps_.front().idle_polls;
     steps_.pop_front();
@@ -62,15 +63,19 @@ void ScriptedBackend::WaitForKey() {
 }
 
 void ScriptedBackend::Delay(std::uint16_t ms) {
+  BreakIfNext();
   elapsed_ms_ += ms;
 }
 
 void ScriptedBackend::Serve() {
   ++serve_count_;
-  if (!steps_.empty() && steps_.front().ctrl_break) {
-    steps_.pop_front();
-    BreakProgram();
-  }
+  BreakIfNext();
+}
+
+void ScriptedBackend::BreakIfNext() {
+  if (steps_.empty() || !steps_.front().ctrl_break) return;
+  steps_.pop_front();
+  BreakProgram();
 }
 
 TimeOfDay ScriptedBackend::Now() {
@@ -90,11 +95,8 @@ void ScriptedBackend::DeliverNextStep(const char* waiting_in) {
   }
   const Step step = steps_.front();
   steps_.pop_front();
-  if (step.ctrl_break) {
-    PushCtrlBreak();
-  } else {
-    PushKeyBytes(step.bytes);
-  }
+  if (step.ctrl_break) BreakProgram();
+  PushKeyBytes(step.bytes);
 }
 
 }  // namespace quorvin

@@ -26,6 +26,9 @@ class ScriptedBackend : public Backend {
   ScriptedBackend& Keys(std::string_view bytes);
   ScriptedBackend& Key(std::uint8_t byte);
   ScriptedBackend& Extended(std::uint8_t scan_code);  // 0, then the scan code
+  // A Ctrl-Break pressed right after the steps before it: it ends the program
+  // the next time the program looks at its input in any way (a poll, a key
+  // wait, a delay, long work), whatever keys still wait in the stream.
   ScriptedBackend& CtrlBreak();
   // The next `polls` polls of an empty stream find nothing (a user who waits).
   // A ReadKey that waits skips the idle time.
@@ -50,8 +53,7 @@ class ScriptedBackend : public Backend {
   void Poll(bool drew_since_last_poll) override;
   void WaitForKey() override;
   void Delay(std::uint16_t ms) override;
-  // Counts the call; a Ctrl-Break next in the script ends the program here,
-  // as a Ctrl-Break pressed during long work does.
+  // Counts the call, for tests of long work.
   void Serve() override;
   TimeOfDay Now() override;
   // The virtual clock: the delays and the polls' time so far.
@@ -65,6 +67,8 @@ class ScriptedBackend : public Backend {
   };
   // Puts the next key step into the stream; throws when the script is dry.
   void DeliverNextStep(const char* waiting_in);
+  // Ends the program when a Ctrl-Break is the next step.
+  void BreakIfNext();
 
   std::deque<Step> steps_;
   int idle_left_ = 0;

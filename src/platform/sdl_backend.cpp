@@ -57,7 +57,11 @@ constexpr std::array<std::uint32_t, 16> argb_palette = [] {
   return argb;
 }();
 
-// Set by SIGINT and SIGTERM; the next look at the events ends the program.
+// The signals that ask the program to stop: each ends it as Ctrl-Break does.
+constexpr std::array<int, 3> stop_signals = {SIGINT, SIGTERM, SIGHUP};
+
+// Set by a stop signal; the next look at the events ends the program, so that
+// no file is left half written by a handler that ended it mid-operation.
 volatile std::sig_atomic_t stop_requested = 0;
 
 void OnStopSignal(int /*signal*/) {
@@ -215,10 +219,12 @@ struct SdlBackend::Window {
   std::vector<std::uint32_t> converted;
   // The modifiers as of the latest key event; text input is judged by them.
   KeyModifiers modifiers;
-  // The SIGINT and SIGTERM handlers to put back on closing, once ours are set.
+  // Whether the latest key-down event was an auto-repeat: the text input that
+  // follows it comes from the same key.
+  bool key_repeating = false;
+  // The stop signals' handlers to put back on closing, once ours are set.
   bool signals_caught = false;
-  struct sigaction old_interrupt {};
-  struct sigaction old_terminate {};
+  std::array<struct sigaction, stop_signals.size()> old_handlers{};
 
   bool Create();
   void Destroy();
@@ -267,16 +273,16 @@ bool SdlBackend::Window::Create() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &old_interrupt);
-  sigaction(SIGTERM, &action, &old_terminate);
+  for (std::size_t i = 0; i < stop_signals.size(); ++i)
+    sigaction(stop_signals[i], &action, &old_handlers[i]);
   signals_caught = true;
   return true;
 }
 
 void SdlBackend::Window::Destroy() {
   if (signals_caught) {
-    sigaction(SIGINT, &old_interrupt, nullptr);
-    sigaction(SIGTERM, &old_terminate, nullptr);
+    for (std::size_t i = 0; i < stop_signals.size(); ++i)
+      sigaction(stop_signals[i], &old_handlers[i], nullptr);
     signals_caught = false;
   }
   if (window != nullptr) SDL_DestroyWindow(window);
@@ -311,10 +317,9 @@ void SdlBackend::Window::Show() {
 
 SDL_Rect SdlBackend::Window::WritePixels(SDL_Surface& surface, const ScreenPlacement& placement,
                                          const ScreenArea& area) {
-  const SDL_Rect rect{placement.left + area.x1 * placement.scale,
-                      placement.top + area.y1 * placement.scale,
-                      (area.x2 - area.x1 + 1) * placement.scale,
-                      (area.y2 - area.y1 + 1) * placement.scale};
+  const SDL_Rect rect{
+      placement.left + area.x1 * placement.scale, placement.top + area.y1 * placement.scale,
+      (area.x2 - area.x1 + 1) * placement.scale, (area.y2 - area.y1 + 1) * placement.scale};
   if (area.Empty() || SDL_LockSurface(&surface) != 0) return rect;
   auto* corner = static_cast<std::uint8_t*>(surface.pixels) +
                  static_cast<std::ptrdiff_t>(rect.y) * surface.pitch +
@@ -397,16 +402,17 @@ void SdlBackend::Window::Handle(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
       modifiers = ModifiersFromSdl(event.key.keysym.mod);
+      key_repeating = event.key.repeat != 0;
       Deliver(
           TranslateKeyEvent({KeyEventKind::KeyDown, KeyFromSdl(event.key.keysym), modifiers, {}}),
-          event.key.repeat != 0);
+          key_repeating);
       break;
     case SDL_KEYUP:
       modifiers = ModifiersFromSdl(event.key.keysym.mod);
       break;
     case SDL_TEXTINPUT:
       Deliver(TranslateKeyEvent({KeyEventKind::TextInput, Key::Other, modifiers, event.text.text}),
-              false);
+              key_repeating);
       break;
     default:
       break;
@@ -418,11 +424,14 @@ void SdlBackend::Window::Deliver(const KeyResult& result, bool repeat) {
     case KeyAction::None:
       break;
     case KeyAction::Bytes:
-      PushKeyBytes(result.bytes());
+      if (repeat) {
+        PushRepeatedKeyBytes(result.bytes());
+      } else {
+        PushKeyBytes(result.bytes());
+      }
       break;
     case KeyAction::CtrlBreak:
-      PushCtrlBreak();
-      break;
+      BreakProgram();
     case KeyAction::ToggleFullScreen:
       if (!repeat) ToggleFullScreen();
       break;
@@ -450,7 +459,7 @@ bool SdlBackend::Open() {
   // The window's own framebuffer is much faster than one emulated through a
   // 3D renderer; the user's environment may still say otherwise.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // SIGINT and SIGTERM are ours (see OnStopSignal).
+  // The stop signals are ours (see OnStopSignal).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !UserChoseVideoDriver()) {

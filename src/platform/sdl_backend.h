@@ -1,8 +1,9 @@
 // The program's backend: an SDL2 window that shows the screen buffer in the
 // 16 standard colours, scaled by whole numbers, and feeds the key stream
 // through the keyboard table (keymap.h). Print Screen writes a screenshot
-// into the current directory (screenshot.h). Closing the window, SIGINT and
-// SIGTERM end the program as Ctrl-Break does.
+// into the current directory (screenshot.h). Ctrl-Break, closing the window,
+// SIGINT, SIGTERM and SIGHUP end the program at once, wherever it is: the
+// window's events are looked at in delays, key waits, polls and long work.
 #pragma once
 
 #include <cstdint>

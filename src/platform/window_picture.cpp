@@ -16,8 +16,7 @@ namespace {
 
 // The screen pixels [first, last] along one axis whose squares lie wholly
 // inside [0, window_size) when the screen starts at window pixel `start`.
-void VisibleRange(int start, int scale, int window_size, int screen_size, int& first,
-                  int& last) {
+void VisibleRange(int start, int scale, int window_size, int screen_size, int& first, int& last) {
   first = start >= 0 ? 0 : (-start + scale - 1) / scale;
   last = std::min(screen_size, (window_size - start) / scale) - 1;
 }

@@ -21,8 +21,7 @@ struct ScreenPlacement {
 ScreenPlacement PlaceScreen(int window_width, int window_height);
 
 // The part of the screen that falls inside the window.
-ScreenArea VisibleScreenArea(const ScreenPlacement& placement, int window_width,
-                             int window_height);
+ScreenArea VisibleScreenArea(const ScreenPlacement& placement, int window_width, int window_height);
 
 // The pixels in both areas.
 ScreenArea Intersection(const ScreenArea& a, const ScreenArea& b);

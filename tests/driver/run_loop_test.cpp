@@ -251,6 +251,21 @@ TEST(RunLoop, WaitsTheDelayInEveryCycle) {
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
 }
 
+// Keys typed ahead are taken one per cycle, but a Ctrl-Break typed after
+// them does not wait its turn: it ends the program in the very next delay.
+TEST(RunLoop, CtrlBreakGoesAheadOfTheKeysTypedBeforeIt) {
+  ProgramRunner runner;
+  runner.WriteFile("w.wld", WorldText(BlockWorld(), 0, 4000));
+  runner.Key(' ').Keys("--++").CtrlBreak();
+  const RunResult result = runner.Run({"w.wld"});
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(result.out, "^C\n");
+  // The cycle that took the first '-' waited its 4000 ms; the next delay ends at once.
+  EXPECT_EQ(runner.Backend().ElapsedMs(), 4000u);
+  EXPECT_EQ(StepDelay, 2000);
+  EXPECT_EQ(runner.ReadFile("w.wld"), WorldText(BlockWorld(), 0, 4000));
+}
+
 // Space three times: Cross, Status, Block again, with the screen cleared and
 // every live cell drawn afresh (blue) each time.
 TEST(RunLoop, SpaceCyclesThroughTheStyles) {

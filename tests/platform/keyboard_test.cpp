@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/exit.h"
 #include "platform/timing.h"
 #include "support/scripted_platform.h"
@@ -45,20 +48,73 @@ TEST_F(KeyboardTest, ReadKeyWaitsThroughIdleTime) {
   EXPECT_EQ(ReadKey(), 'z');
 }
 
-TEST_F(KeyboardTest, CtrlBreakEmptiesTheStreamAndEndsWith255) {
-  PushKeyBytes({'a'});
-  PushCtrlBreak();
-  PushKeyBytes({'b'});
-  EXPECT_TRUE(KeyPressed());
-  EXPECT_EQ(ReadKey(), 'a');
+// Runs `body`, which must end the program as a Ctrl-Break does.
+void ExpectCtrlBreak(const std::function<void()>& body) {
   try {
-    ReadKey();
-    FAIL() << "Ctrl-Break did not end the program";
+    body();
+    ADD_FAILURE() << "Ctrl-Break did not end the program";
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.code, 255);
     EXPECT_EQ(exit.console_line, "^C");
   }
-  EXPECT_EQ(KeysWaiting(), 0u);
+  EXPECT_EQ(KeysWaiting(), 0u) << "the stream is emptied";
+}
+
+TEST_F(KeyboardTest, CtrlBreakEndsTheProgramAheadOfTheKeysWaiting) {
+  PushKeyBytes({'a', '-', '+'});
+  ExpectCtrlBreak([] { BreakProgram(); });
+}
+
+TEST_F(KeyboardTest, ACtrlBreakInTheScriptEndsWhereverTheProgramLooksAtInput) {
+  // Keys still wait in the stream each time: the Ctrl-Break does not queue behind them.
+  const std::vector<std::pair<const char*, std::function<void()>>> places = {
+      {"a poll",
+       [] {
+         ReadKey();
+         KeyPressed();
+       }},
+      {"a delay",
+       [] {
+         ReadKey();
+         Delay(30000);
+       }},
+      {"long work",
+       [] {
+         ReadKey();
+         ServeInput();
+       }},
+      {"a key wait, once the keys are read",
+       [] {
+         for (int i = 0; i < 4; ++i)
+           ReadKey();
+       }},
+  };
+  for (const auto& [place, body] : places) {
+    SCOPED_TRACE(place);
+    ResetKeyboardState();
+    ScriptedBackend script;
+    SetBackend(&script);
+    script.Keys("--+").CtrlBreak().Keys("never read");
+    ExpectCtrlBreak(body);
+    EXPECT_EQ(script.ElapsedMs(), 0u) << "the delay ends at once";
+    SetBackend(&backend);
+  }
+}
+
+TEST_F(KeyboardTest, AutoRepeatStopsAddingWhileSixteenBytesWait) {
+  for (std::size_t i = 0; i < RepeatedKeyLimit; ++i) {
+    ASSERT_TRUE(PushRepeatedKeyBytes(std::vector<std::uint8_t>{'+'})) << i;
+  }
+  EXPECT_FALSE(PushRepeatedKeyBytes(std::vector<std::uint8_t>{'+'}));
+  EXPECT_EQ(KeysWaiting(), RepeatedKeyLimit);
+  // Keys pressed one by one are still kept up to the whole stream.
+  EXPECT_TRUE(PushKeyBytes({27}));
+  EXPECT_EQ(KeysWaiting(), RepeatedKeyLimit + 1);
+  // Once the program has read some, the held key adds again.
+  ReadKey();
+  ReadKey();
+  EXPECT_TRUE(PushRepeatedKeyBytes(std::vector<std::uint8_t>{0, ScanUp}));
+  EXPECT_EQ(KeysWaiting(), RepeatedKeyLimit + 1);
 }
 
 TEST_F(KeyboardTest, TheStreamKeepsAtLeast4096BytesTypedAhead) {

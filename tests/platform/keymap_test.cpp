@@ -92,8 +92,6 @@ TEST(KeyTable, TextKeysGiveNothingOnKeyDown) {
       Nothing("slash", Down(Key::Slash, shift)),
       Nothing("keypad plus", Down(Key::KeypadPlus)),
       Nothing("keypad divide", Down(Key::KeypadDivide, num)),
-      Nothing("ctrl space", Down(Key::Space, ctrl)),
-      Nothing("alt space", Down(Key::Space, alt)),
   };
   for (const Case& c : cases)
     ExpectCase(c);
@@ -114,6 +112,10 @@ TEST(KeyTable, ControlKeys) {
       Gives("escape", Down(Key::Escape), {27}),
       Gives("shift escape", Down(Key::Escape, shift), {27}),
       Gives("alt escape", Down(Key::Escape, alt), {0, 1}),
+      Gives("ctrl escape", Down(Key::Escape, ctrl), {27}),
+      // With Ctrl or Alt no text comes for Space, so its key-down gives the blank.
+      Gives("ctrl space", Down(Key::Space, ctrl), {32}),
+      Gives("alt space", Down(Key::Space, alt), {32}),
   };
   for (const Case& c : cases)
     ExpectCase(c);
