@@ -6,6 +6,7 @@
 #include "display/screen_text.h"
 #include "files/world_file.h"
 #include "platform/keyboard.h"
+#include "platform/timing.h"
 #include "world/world.h"
 
 namespace quorvin {
@@ -28,6 +29,10 @@ constexpr std::uint8_t KeyEsc = 27;
 constexpr std::uint8_t NoKey = 255;
 // The cursor is drawn like a live cell of this age: colour 10, light green.
 constexpr std::uint16_t CursorAge = 5;
+// The cursor turns from lit to dark and back this often, about three changes
+// a second whatever the speed of the passes, so that a person sees it blink.
+// Between changes a pass draws nothing, and the window lets the processor rest.
+constexpr std::uint64_t CursorBlinkMs = 300;
 
 // One byte per key press: 0 and a scan code become (scan code + 128) mod 256.
 std::uint8_t NextEditorKey() {
@@ -49,7 +54,9 @@ void EditWorld() {
 
   std::uint16_t x = 1;
   std::uint16_t y = 1;
-  bool cursor_drawn_next = true;
+  bool cursor_lit = true;
+  bool cursor_due = true;  // the cursor cell is drawn in this pass
+  std::uint64_t blink_start_ms = ElapsedMilliseconds();
 
   for (;;) {
     const std::uint8_t key = NextEditorKey();
@@ -89,12 +96,10 @@ void EditWorld() {
       case 'R':
         RandomizeWorld();
         RedrawAll();
-        cursor_drawn_next = true;
         break;
       case 'C':
         ClearWorld();
         RedrawAll();
-        cursor_drawn_next = true;
         break;
       case 'S':
         // The file gets the style the world is shown in, not the editor's blocks.
@@ -106,12 +111,26 @@ void EditWorld() {
         break;
     }
 
-    if (cursor_drawn_next) {
-      DrawLiveCell(x, y, CursorAge);
-    } else {
-      EraseCell(x, y);
+    // Any key shows the cursor lit at once and starts its blink again, so it
+    // is seen where it went and over whatever the key drew.
+    const std::uint64_t now_ms = ElapsedMilliseconds();
+    if (key != NoKey) {
+      cursor_lit = true;
+      cursor_due = true;
+      blink_start_ms = now_ms;
+    } else if (now_ms - blink_start_ms >= CursorBlinkMs) {
+      cursor_lit = !cursor_lit;
+      cursor_due = true;
+      blink_start_ms = now_ms;
     }
-    cursor_drawn_next = !cursor_drawn_next;
+    if (cursor_due) {
+      if (cursor_lit) {
+        DrawLiveCell(x, y, CursorAge);
+      } else {
+        EraseCell(x, y);
+      }
+      cursor_due = false;
+    }
 
     if (key == KeyEsc) break;
   }

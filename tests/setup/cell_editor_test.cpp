@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -177,27 +178,109 @@ TEST_F(CellEditorTest, SpaceKillsALiveCellOfAnyAge) {
   EXPECT_TRUE(LiveCells().empty());
 }
 
-TEST_F(CellEditorTest, CursorBlinksGreenAndBlackOnSuccessivePasses) {
-  // Passes before the Esc pass, whether the cell under the cursor is alive,
-  // and the colour the cursor cell is left in.
-  struct BlinkCase {
-    int idle_passes;
-    bool alive;
+// A scripted backend that notes, at every poll that finds no key, the time,
+// the colour of one cell and whether anything was drawn since the last poll.
+class CursorWatch : public ScriptedBackend {
+ public:
+  struct Sample {
+    std::uint64_t ms;
     std::uint8_t colour;
+    bool drew;
   };
-  const std::vector<BlinkCase> cases = {
-      {0, false, LightGreen}, {1, false, Black},     {2, false, LightGreen},
-      {3, false, Black},      {0, true, LightGreen}, {1, true, Black},
-  };
-  for (const BlinkCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.idle_passes << " idle passes, alive " << c.alive);
+  CursorWatch(std::uint16_t x, std::uint16_t y) : x_(x), y_(y) { SetPollMs(PollMs); }
+  void Poll(bool drew_since_last_poll) override {
+    ScriptedBackend::Poll(drew_since_last_poll);
+    if (KeysWaiting() == 0)
+      samples.push_back({Milliseconds(), CellColour(x_, y_), drew_since_last_poll});
+  }
+  // Each poll takes this long, about what a real one takes while it naps.
+  static constexpr std::uint32_t PollMs = 4;
+  std::vector<Sample> samples;
+
+ private:
+  std::uint16_t x_, y_;
+};
+
+class CursorBlinkTest : public CellEditorTest {
+ protected:
+  // Runs the editor on `watch`, whose script must end it.
+  void EditOn(CursorWatch& watch) {
+    SetBackend(&watch);
+    ASSERT_NO_THROW(EditWorld());
+    EXPECT_TRUE(watch.ScriptDone());
+    SetBackend(&backend);
+  }
+};
+
+// Left alone for 3 s, the cursor is seen to blink like a cursor: a few changes
+// a second, lit and dark for about the same time, never one state for a
+// second, and nothing drawn between the changes (so the window can rest).
+TEST_F(CursorBlinkTest, BlinksAtAPaceAPersonSees) {
+  for (const bool alive : {false, true}) {
+    SCOPED_TRACE(alive ? "on a live cell" : "on a dead cell");
     ResetWorldState();
     MakeWorld(4, 4);
-    if (c.alive) Cells[CellIndex(1, 1)] = 3;
-    if (c.idle_passes > 0) backend.Idle(c.idle_passes);
-    backend.Key(Esc);
-    Edit();
-    EXPECT_EQ(CellColour(1, 1), c.colour);
+    if (alive) Cells[CellIndex(1, 1)] = 3;
+    CursorWatch watch(1, 1);
+    watch.Idle(3000 / CursorWatch::PollMs).Key(Esc);
+    EditOn(watch);
+
+    // The first poll comes before the first pass drew the cursor.
+    const std::vector<CursorWatch::Sample> samples(watch.samples.begin() + 1, watch.samples.end());
+    ASSERT_GT(samples.size(), 100u);
+    EXPECT_EQ(samples.front().colour, LightGreen) << "the cursor starts lit";
+    int changes = 0;
+    int drawing_polls = 0;
+    std::uint64_t lit_ms = 0;
+    std::uint64_t longest_ms = 0;
+    std::uint64_t state_start = samples.front().ms;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+      const CursorWatch::Sample& s = samples[i];
+      ASSERT_TRUE(s.colour == LightGreen || s.colour == Black) << int{s.colour};
+      const std::uint64_t step = s.ms - samples[i - 1].ms;
+      if (samples[i - 1].colour == LightGreen) lit_ms += step;
+      if (s.drew) ++drawing_polls;
+      if (s.colour != samples[i - 1].colour) {
+        ++changes;
+        longest_ms = std::max(longest_ms, s.ms - state_start);
+        state_start = s.ms;
+      }
+    }
+    const double seconds = static_cast<double>(samples.back().ms - samples.front().ms) / 1000;
+    EXPECT_GE(changes / seconds, 2.0);
+    EXPECT_LE(changes / seconds, 4.0);
+    EXPECT_LE(longest_ms, 1000u);
+    EXPECT_NEAR(static_cast<double>(lit_ms) / 1000 / seconds, 0.5, 0.1);
+    EXPECT_EQ(drawing_polls, changes) << "a pass drew between blink changes";
+  }
+}
+
+// Whatever a key does, the cursor is lit right after it, even when the blink
+// was dark just then: the user sees where it is and where it went.
+TEST_F(CursorBlinkTest, AKeyShowsTheCursorLitAtOnce) {
+  struct KeyCase {
+    const char* name;
+    std::uint8_t key;
+    std::uint16_t x, y;  // where the cursor is after the key
+  };
+  const KeyCase cases[] = {
+      {"Right", 205, 2, 1}, {"Down", 208, 1, 2}, {"Space", ' ', 1, 1},
+      {"C", 'c', 1, 1},     {"R", 'r', 1, 1},    {"a key of no command", 'x', 1, 1},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWorldState();
+    MakeWorld(4, 4);
+    CursorWatch watch(c.x, c.y);
+    // The blink is dark from 300 ms to 600 ms; the key comes at about 400 ms.
+    watch.Idle(400 / CursorWatch::PollMs).Key(c.key).Idle(1).Key(Esc);
+    EditOn(watch);
+    ASSERT_GE(watch.samples.size(), 2u);
+    const std::size_t before_key = watch.samples.size() - 2;
+    if (c.x == 1 && c.y == 1) {
+      EXPECT_EQ(watch.samples[before_key].colour, Black) << "the blink was dark before the key";
+    }
+    EXPECT_EQ(watch.samples.back().colour, LightGreen);
   }
 }
 
@@ -219,7 +302,6 @@ TEST_F(CellEditorTest, RandomizeFillsTheWorldAndTheCountsAreRebuilt) {
     ResetWorldState();
     MakeWorld(20, 20);
     Generation = 8;
-    // As after C, the pass of the R draws the cursor and the Esc pass erases it.
     backend.Idle(1).Key(key).Key(Esc);
     Edit();
 
@@ -230,8 +312,8 @@ TEST_F(CellEditorTest, RandomizeFillsTheWorldAndTheCountsAreRebuilt) {
       ASSERT_LE(Cells[i], 1);
     EXPECT_EQ(GridContents(Counts), NeighbourCountsOfCells());
     EXPECT_EQ(Generation, 0);
-    // Redrawn as blocks of age 1, the cursor cell black.
-    EXPECT_EQ(CellColour(1, 1), Black);
+    // Redrawn as blocks of age 1, the cursor lit on its cell.
+    EXPECT_EQ(CellColour(1, 1), LightGreen);
     for (std::uint16_t y = 1; y <= 20; ++y) {
       for (std::uint16_t x = 1; x <= 20; ++x) {
         if (x == 1 && y == 1) continue;
@@ -241,7 +323,7 @@ TEST_F(CellEditorTest, RandomizeFillsTheWorldAndTheCountsAreRebuilt) {
   }
 }
 
-TEST_F(CellEditorTest, ClearEmptiesTheWorldAndStartsTheBlinkAgain) {
+TEST_F(CellEditorTest, ClearEmptiesTheWorld) {
   for (const char key : {'C', 'c'}) {
     SCOPED_TRACE(key);
     ResetWorldState();
@@ -249,14 +331,12 @@ TEST_F(CellEditorTest, ClearEmptiesTheWorldAndStartsTheBlinkAgain) {
     Cells[CellIndex(2, 2)] = 4;
     Cells[CellIndex(4, 3)] = 1;
     Generation = 77;
-    // Pass 1 draws the cursor, pass 2 clears and draws it again, pass 3 (Esc)
-    // erases it. Without the restart pass 3 would draw it.
     backend.Idle(1).Key(key).Key(Esc);
     Edit();
     EXPECT_TRUE(LiveCells().empty());
     EXPECT_EQ(Generation, 0);
     EXPECT_EQ(CellColour(2, 2), Black);
-    EXPECT_EQ(CellColour(1, 1), Black);
+    EXPECT_EQ(CellColour(4, 3), Black);
   }
 }
 
