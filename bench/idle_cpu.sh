@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Processor time of the program while a page only waits for a key, in a real
-# window under Xvfb: the help page, the world-name prompt and the two size
-# failure messages, each measured over 10 seconds from the process's user and
+# window under Xvfb: the help page, the world-name prompt, the two size
+# failure messages and the cell editor (its cursor blinking), each measured over 10 seconds from the process's user and
 # system time (/proc/PID/stat, all threads), printed as rows of bench/run.sh's
 # table against a limit of 2 % of one core.
 #
@@ -27,6 +27,8 @@ world_header() {
 }
 world_header 300 300 > "$work/too_big.wld"
 world_header 640 100 > "$work/too_wide.wld"
+# An 80 x 60 world for the editor, with no map: every cell dead.
+world_header 80 60 > "$work/edit.wld"
 
 start_desktop
 
@@ -77,3 +79,16 @@ xdotool key Return
 measure "\"World size too big to display!\" message"
 xdotool key Return
 expect_exit 2
+
+start_program "$program" edit.wld
+xdotool key Return
+sleep 0.5
+xdotool key e
+measure "cell editor, cursor blinking"
+xdotool key Escape
+sleep 0.5
+xdotool key Escape
+sleep 0.5
+xdotool type n
+xdotool key Return
+expect_exit 0

@@ -141,6 +141,8 @@ expect_keys "Ctrl letters" "1 26 19" xdotool key ctrl+a ctrl+z ctrl+s
 expect_keys "Ctrl arrows, Home, End" "0 115 0 116 0 141 0 145 0 119 0 117" \
   xdotool key ctrl+Left ctrl+Right ctrl+Up ctrl+Down ctrl+Home ctrl+End
 expect_keys "Shift+Tab, Shift+arrow" "0 15 0 72" xdotool key shift+Tab shift+Up
+expect_keys "Ctrl+Space and Alt+Space give the blank, Ctrl+Esc gives Esc" "32 32 27" \
+  xdotool key ctrl+space alt+space ctrl+Escape
 expect_keys "modifier keys, Print Screen, F11 and Alt+Enter give nothing" "120" \
   xdotool key Shift_L Control_L Alt_L Print F11 F11 alt+Return alt+Return x
 
@@ -229,6 +231,38 @@ check_break "closing the window in the middle of a one-minute Delay" "^C"
 start_probe --delay || exit 1
 kill -TERM "$probe_pid"
 check_break "SIGTERM in the middle of Delay" "^C"
+
+start_probe --delay || exit 1
+kill -HUP "$probe_pid"
+check_break "SIGHUP in the middle of Delay" "^C"
+
+# Keys typed during the minute's delay wait for it; a Ctrl+C typed after them
+# does not: it ends the probe within the 10 s that check_break waits.
+start_probe --delay || exit 1
+xdotool type --delay 30 'ab-+'
+xdotool key ctrl+c
+check_break "Ctrl+C behind typed keys in the middle of a one-minute Delay" "^C"
+
+# A held key (xdotool's presses without a pause mostly reach the window as the
+# key's auto-repeat) fills the stream only to 16 bytes; keys pressed after it
+# are still taken. The few presses that land on a new millisecond of the X
+# clock count as keys pressed anew, so a few more than 16 may be kept.
+echo "== a held key"
+start_probe --hold || exit 1
+xdotool key --delay 0 $(printf 'x %.0s' $(seq 200))
+sleep 0.1
+xdotool key Escape
+sleep 0.1
+xdotool key Escape
+wait_lines 18
+sleep 3
+held=$(grep -c '^120$' "$work/out")
+if [ "$held" -ge 1 ] && [ "$held" -le 50 ] && [ "$(tail -n 2 "$work/out" | tr '\n' ' ')" == "27 27 " ]; then
+  pass "200 presses of a held key kept $held bytes, then Esc Esc"
+else
+  fail "a held key: $(printed)"
+fi
+wait_probe
 
 start_probe || exit 1
 kill -INT "$probe_pid"

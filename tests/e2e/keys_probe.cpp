@@ -6,6 +6,7 @@
 //   keys_probe            read with ReadKey (waits for keys)
 //   keys_probe --poll     look with KeyPressed before each ReadKey
 //   keys_probe --delay    first wait a minute in Delay, then read keys
+//   keys_probe --hold     first wait 3 seconds in Delay, then read keys
 //   keys_probe --measure  time presenting and polling, then exit
 #include <chrono>
 #include <cstdint>
@@ -109,6 +110,7 @@ int Run(std::string_view mode, SdlBackend& backend) {
     Measure(backend);
   } else {
     if (mode == "--delay") Delay(60000);
+    if (mode == "--hold") Delay(3000);
     ReadKeysUntilEscEsc(mode == "--poll");
   }
   CloseGraph();

@@ -559,6 +559,22 @@ if expect_text "the editor after the dialog" "$status_y" "$editor_help"; then
   else
     fail "editor: the glider's cells are not drawn"
   fi
+  # The cursor, now on the dead cell (3, 5), is seen lit and dark in turn.
+  seen_lit=0 seen_dark=0
+  for _ in $(seq 30); do
+    grab || continue
+    case $(pixels "$(cell_centre 3 5 $size)") in
+      "$light_green") seen_lit=1 ;;
+      "$black") seen_dark=1 ;;
+    esac
+    [ $((seen_lit + seen_dark)) -eq 2 ] && break
+    sleep 0.1
+  done
+  if [ $((seen_lit + seen_dark)) -eq 2 ]; then
+    pass "editor: the cursor blinks, seen both lit and dark"
+  else
+    fail "editor: the cursor was seen only $([ $seen_lit -eq 1 ] && echo lit || echo dark)"
+  fi
   xdotool key s
   world_file "$work/expected2.wld" 8 6 0 250 Cross " *" "  *" "***"
   for _ in $(seq 100); do
@@ -698,6 +714,26 @@ if [ "$took" -le 2000 ]; then
   pass "the program ended $took ms after the window was closed"
 else
   fail "the program took $took ms to end after the window was closed"
+fi
+
+# Keys typed during a long delay wait for it, one per cycle; a Ctrl+C typed
+# after them ends the program at once.
+run6="$work/run6"
+mkdir "$run6"
+cp "$work/copy5.wld" "$run6/slow.wld"
+start_program "$run6" slow.wld || exit 1
+xdotool key space
+wait_for 10 text_is "$status_y" "$slow_status" || fail "the slow world: '$(read_text "$status_y")'"
+xdotool key --delay 30 minus minus plus plus
+start=$(date +%s%N)
+xdotool key ctrl+c
+wait_exit
+took=$((($(date +%s%N) - start) / 1000000))
+check_break "Ctrl+C behind - - + + in a 30 s step delay" "$run6" "$run6/slow.wld" "$work/copy5.wld"
+if [ "$took" -le 2000 ]; then
+  pass "the program ended $took ms after Ctrl+C"
+else
+  fail "the program took $took ms to end after Ctrl+C"
 fi
 
 if [ "$failures" -gt 0 ]; then
