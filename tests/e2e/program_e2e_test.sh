@@ -559,21 +559,27 @@ if expect_text "the editor after the dialog" "$status_y" "$editor_help"; then
   else
     fail "editor: the glider's cells are not drawn"
   fi
-  # The cursor, now on the dead cell (3, 5), is seen lit and dark in turn.
-  seen_lit=0 seen_dark=0
-  for _ in $(seq 30); do
+  # The cursor, now on the dead cell (3, 5), blinks as a person sees it: over
+  # 3 s of screenshots it changes several times and never stays lit or dark
+  # for more than a second.
+  changes=0 longest=0 last_state= since=
+  end=$(($(date +%s%N) / 1000000 + 3000))
+  while :; do
+    t=$(($(date +%s%N) / 1000000))
+    [ "$t" -ge "$end" ] && break
     grab || continue
-    case $(pixels "$(cell_centre 3 5 $size)") in
-      "$light_green") seen_lit=1 ;;
-      "$black") seen_dark=1 ;;
-    esac
-    [ $((seen_lit + seen_dark)) -eq 2 ] && break
-    sleep 0.1
+    state=$(pixels "$(cell_centre 3 5 $size)")
+    if [ "$state" != "$last_state" ]; then
+      [ -n "$last_state" ] && changes=$((changes + 1))
+      [ -n "$since" ] && [ $((t - since)) -gt "$longest" ] && longest=$((t - since))
+      last_state=$state since=$t
+    fi
   done
-  if [ $((seen_lit + seen_dark)) -eq 2 ]; then
-    pass "editor: the cursor blinks, seen both lit and dark"
+  [ $((t - since)) -gt "$longest" ] && longest=$((t - since))
+  if [ "$changes" -ge 4 ] && [ "$longest" -le 1200 ]; then
+    pass "editor: the cursor blinks: $changes changes in 3 s, none more than $longest ms apart"
   else
-    fail "editor: the cursor was seen only $([ $seen_lit -eq 1 ] && echo lit || echo dark)"
+    fail "editor: the cursor changed $changes times in 3 s and stayed $longest ms in one state"
   fi
   xdotool key s
   world_file "$work/expected2.wld" 8 6 0 250 Cross " *" "  *" "***"
