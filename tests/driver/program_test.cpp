@@ -69,13 +69,13 @@ TEST(Program, TypicalRun) {
         rows[0][0] = '*';
         EXPECT_EQ(runner.ReadFile("life.wld"), WorldText(rows, 7, 100, "Cross"));
       })
-      .Key(Esc)  // leaves the editor
+      .Key(KeyEsc)  // leaves the editor
       .Check([] {
         EXPECT_EQ(Generation, 1);
         EXPECT_EQ(StatusRow(), ExpectedStatus("0", 100, "life.wld"));
         EXPECT_EQ(CellCornerColour(1, 1), Blue);
       })
-      .Key(Esc)  // ends the run loop
+      .Key(KeyEsc)  // ends the run loop
       .Check([] { EXPECT_EQ(StatusRow().substr(0, 34), std::string(ExitQuestion) + "Y"); })
       .Keys("\r");
   const RunResult result = runner.Run({"life.wld"});
@@ -99,7 +99,7 @@ TEST(Program, WrittenWorldIsOneGenerationAheadOfTheLastFrame) {
     shown_generation = ShownGeneration();
     shown_up = CellCornerColour(11, 9) != Black && CellCornerColour(10, 10) == Black;
   });
-  runner.Key(Esc).Keys("\r");
+  runner.Key(KeyEsc).Keys("\r");
   ASSERT_EQ(runner.Run({"w.wld"}).exit_code, 0);
   EXPECT_EQ(shown_generation, "7");
   EXPECT_TRUE(shown_up);
@@ -156,7 +156,7 @@ TEST(Program, RunsTheWorldNamedFirstOnTheCommandLine) {
           EXPECT_EQ(WorldWidth, 80);
           EXPECT_EQ(StatusRow().substr(0, 14), "Generation: 0 ");
         })
-        .Key(Esc)
+        .Key(KeyEsc)
         .Keys("n\r");
     EXPECT_EQ(runner.Run(arguments).exit_code, 0) << arguments[0];
   }
@@ -178,7 +178,7 @@ TEST(Program, CommandLineNameWithoutAFileGivesThePrompt) {
           EXPECT_EQ(WorldFileName, "");
         })
         .Keys("w.wld\r")
-        .Key(Esc)
+        .Key(KeyEsc)
         .Keys("n\r");
     EXPECT_EQ(runner.Run({name}).exit_code, 0) << name;
   }
@@ -193,7 +193,7 @@ TEST(Program, EscAtTheWorldNamePromptEndsWithoutWriting) {
     runner.WriteFile("w.wld", world);
     runner.Key(' ');
     if (*typed != '\0') runner.Keys(typed);
-    runner.Key(Esc);
+    runner.Key(KeyEsc);
     const RunResult result = runner.Run();
     EXPECT_EQ(result.exit_code, 0) << typed;
     EXPECT_EQ(result.out + result.err, "");
@@ -227,7 +227,7 @@ TEST(Program, WorldNamePromptRowsWhenNamesAreRefused) {
       })
       .Keys("w.wld\r")
       .Check([] { EXPECT_EQ(StatusRow(), ExpectedStatus("0", 0, "w.wld")); })
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("n\r");
   EXPECT_EQ(runner.Run().exit_code, 0);
 }
@@ -247,15 +247,15 @@ TEST(Program, EmptyAnswerMakesANewWorld) {
         EXPECT_EQ(StatusRow(), EditorHelp);
         EXPECT_FALSE(runner.HasFile("new.wld"));  // the probe file is gone
       })
-      .Key(' ')  // cell (1, 1) comes alive
-      .Key(Esc)  // leaves the editor
+      .Key(' ')     // cell (1, 1) comes alive
+      .Key(KeyEsc)  // leaves the editor
       .Check([] {
         EXPECT_EQ(StatusRow(), ExpectedStatus("0", 0, "new.wld"));
         EXPECT_EQ(CurrentStyle, DrawStyle::Cross);
         EXPECT_EQ(CellCornerColour(1, 1), Blue);
         EXPECT_EQ(CellTopEdgeColour(1, 1), Black);
       })
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("\r");
   EXPECT_EQ(runner.Run().exit_code, 0);
   EXPECT_EQ(runner.ReadFile("new.wld"), WorldText(MapRows(21, 21, {}), 1, 0, "Cross"));
@@ -279,7 +279,7 @@ TEST_P(ExitPrompt, WritesOnYOnly) {
   ProgramRunner runner;
   const std::string world = WorldText(BlinkerAcross());
   runner.WriteFile("w.wld", world);
-  runner.Key(' ').Key(Esc);
+  runner.Key(' ').Key(KeyEsc);
   for (const std::string& answer : c.answers)
     runner.Keys(answer);
   const RunResult result = runner.Run({"w.wld"});
@@ -330,7 +330,7 @@ TEST(Program, EmptyExitAnswerIsAskedAgain) {
   ProgramRunner runner;
   const std::string world = WorldText(BlinkerAcross());
   runner.WriteFile("w.wld", world);
-  runner.Key(' ').Key(Esc);
+  runner.Key(' ').Key(KeyEsc);
   std::string delete_all;
   for (int i = 0; i < 16; ++i)
     delete_all += std::string{'\0', static_cast<char>(ScanDelete)};
@@ -411,7 +411,7 @@ TEST(Program, FailedWriteAtTheExitPromptEndsWithItsCode) {
   runner.WriteFile("sub/w.wld", WorldText(BlinkerAcross()));
   runner.Key(' ')
       .Check([&runner] { std::filesystem::remove_all(runner.PathOf("sub")); })
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("\r");
   const RunResult result = runner.Run({"sub/w.wld"});
   EXPECT_EQ(result.exit_code, 3);  // path not found
