@@ -5,17 +5,18 @@
 # screenshots with the program's own font table, so every check of a text is
 # exact, blanks included.
 #
-#   program_e2e_test.sh <quorvin> <close_window>
+#   program_e2e_test.sh <quorvin> <close_window> <font_table>
 #
 # QUORVIN_E2E_SHOTS=<dir> keeps screenshots for review in that directory
 # (the help page, the status line, the styles, the dialog, the editor, the
 # glider gun running).
 set -u
 
-quorvin=${1:?usage: program_e2e_test.sh <quorvin> <close_window>}
-closer=${2:?usage: program_e2e_test.sh <quorvin> <close_window>}
+usage="usage: program_e2e_test.sh <quorvin> <close_window> <font_table>"
+quorvin=${1:?$usage}
+closer=${2:?$usage}
+font_table=${3:?$usage}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-font_source="$here/../../src/platform/font.cpp"
 worlds="$here/../../worlds"
 shots=${QUORVIN_E2E_SHOTS:-}
 
@@ -29,19 +30,20 @@ pass() { echo "ok:   $*"; }
 # shellcheck source=scripts/xvfb_lib.sh
 source "$here/../../scripts/xvfb_lib.sh"
 require_tools Xvfb xdotool import convert || { echo "FAIL: a tool is missing"; exit 1; }
-for file in "$quorvin" "$closer"; do
+for file in "$quorvin" "$closer" "$font_table"; do
   [ -x "$file" ] || { echo "FAIL: $file is not an executable"; exit 1; }
 done
 # The program runs in a directory of its own for each run.
 quorvin=$(readlink -f "$quorvin")
 closer=$(readlink -f "$closer")
-[ -r "$font_source" ] || { echo "FAIL: the font table $font_source is missing"; exit 1; }
 if [ -n "$shots" ]; then
   mkdir -p "$shots" || { echo "FAIL: cannot make $shots"; exit 1; }
   shots=$(cd "$shots" && pwd)
 fi
 
 work=$(mktemp -d)
+font="$work/font.txt"
+"$font_table" > "$font" || { echo "FAIL: $font_table did not print the font"; exit 1; }
 program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2> /dev/null
@@ -80,16 +82,13 @@ keep() {
 
 # read_text <y> [rows]: the text of `rows` text rows (default 1) of the screen
 # whose top is at pixel row y, one line per row, trailing blanks dropped. Each
-# 8 x 8 character cell is matched against the glyphs of the program's font;
-# a cell that matches none reads as "?".
+# 8 x 8 character cell is matched against the glyphs of the program's font
+# (as font_table prints it); a cell that matches none reads as "?".
 read_text() {
   local y=$1 rows=${2:-1}
   convert "$screen" -crop "640x$((rows * 8))+0+$y" +repage -depth 8 txt:- |
     awk -v rows="$rows" '
-      FNR == NR {
-        if (match($0, /"[#.][#.][#.][#.][#.][#.][#.][#.]"/)) picture[count++] = substr($0, RSTART + 1, 8)
-        next
-      }
+      FNR == NR { glyph[$2] = sprintf("%c", $1); next }
       /^#/ { next }
       {
         split($1, at, /[,:]/)
@@ -98,12 +97,6 @@ read_text() {
         cell[key] = cell[key] ($3 == "#000000" ? "." : "#")
       }
       END {
-        # The first picture is the placeholder glyph, then bytes 32..126.
-        for (g = 0; g < 95; ++g) {
-          bits = ""
-          for (r = 0; r < 8; ++r) bits = bits picture[8 + 8 * g + r]
-          glyph[bits] = sprintf("%c", 32 + g)
-        }
         for (row = 0; row < rows; ++row) {
           line = ""
           for (column = 0; column < 80; ++column) {
@@ -114,7 +107,7 @@ read_text() {
           sub(/ +$/, "", line)
           print line
         }
-      }' "$font_source" -
+      }' "$font" -
 }
 
 # colours <x> <y> <width> <height>: the distinct colours of a part of the
