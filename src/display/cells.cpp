@@ -171,7 +171,7 @@ const redraw::KernelSet* VectorKernels() {
   if (CellW > 2) return nullptr;
   for (const RedrawKernels kernels : {RedrawKernels::Avx2, RedrawKernels::Ssse3}) {
     const redraw::KernelSet& set =
-        kernels == RedrawKernels::Avx2 ? redraw::avx2::kKernels : redraw::ssse3::kKernels;
+        kernels == RedrawKernels::Avx2 ? redraw::avx2::Kernels : redraw::ssse3::Kernels;
     if (ActiveRedrawKernels >= kernels && WorldWidth >= set.lanes) return &set;
   }
 #endif

@@ -52,11 +52,11 @@ namespace {
 
 const step::KernelSet& Kernels(StepKernels kernels) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (kernels == StepKernels::Avx2) return step::avx2::kKernels;
-  if (kernels == StepKernels::Sse2) return step::sse2::kKernels;
+  if (kernels == StepKernels::Avx2) return step::avx2::Kernels;
+  if (kernels == StepKernels::Sse2) return step::sse2::Kernels;
 #endif
   (void)kernels;
-  return step::portable::kKernels;
+  return step::portable::Kernels;
 }
 
 // Applies listed changes one by one, each to the counts of its eight offsets.
