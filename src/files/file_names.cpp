@@ -30,9 +30,11 @@ bool ContainsChar(std::string_view text, char ch) {
 
 bool FileExists(std::string_view name) {
   if (HasWildcard(name) || !Usable(name)) return false;
+  // Only an ordinary file holds a world: a device, a pipe or a directory of
+  // that name counts as no file at all (reading one could take for ever).
   struct stat info {};
   if (stat(std::string(name).c_str(), &info) != 0) return false;
-  return !S_ISDIR(info.st_mode);
+  return S_ISREG(info.st_mode);
 }
 
 bool ProbeCreate(std::string_view name) {

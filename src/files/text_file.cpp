@@ -13,9 +13,13 @@
 
 #include "files/file_error.h"
 #include "files/file_system.h"
+#include "platform/keyboard.h"
 
 namespace quorvin {
 namespace {
+
+// Input is served once per 64 KiB read.
+constexpr int LoadsBetweenServes = 65536 / static_cast<int>(WorldFileBufferSize);
 
 // Symbolic links followed from the world file's name before giving up.
 constexpr int MaxLinkHops = 40;
@@ -36,6 +40,9 @@ std::size_t buffer_length = 0;
 std::size_t buffer_position = 0;
 // Reading: the host has no more bytes.
 bool host_at_end = false;
+// Reading: buffer loads since input was last served. A large file takes a
+// while, and the window, Ctrl-Break and stop signals must not wait for it.
+int loads_since_serve = 0;
 // Reading: the last byte taken was a CR, so an LF next belongs to its line end.
 bool after_cr = false;
 // Writing through a temporary file: its path, and the path it replaces at the close.
@@ -61,6 +68,7 @@ void StartFile(int fd, FileMode mode, std::string_view name) {
   buffer_position = 0;
   host_at_end = false;
   after_cr = false;
+  loads_since_serve = 0;
 }
 
 void ForgetFile() {
@@ -97,6 +105,10 @@ int Peek() {
     }
     buffer_length = static_cast<std::size_t>(got);
     buffer_position = 0;
+    if (++loads_since_serve == LoadsBetweenServes) {
+      loads_since_serve = 0;
+      ServeInput();
+    }
   }
   return buffer[buffer_position];
 }
@@ -203,9 +215,25 @@ void OpenForReading(std::string_view name) {
     return;
   }
   // The name is handed over whole: a name cut short would open another file.
-  const int fd = open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Non-blocking, so that a pipe nobody writes cannot hold the open up.
+  const int fd = open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     SetHostFileError(errno, "opening", name);
+    return;
+  }
+  // Only a regular file is read: a device or a pipe may never end.
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    SetHostFileError(errno, "opening", name);
+  } else if (S_ISDIR(info.st_mode)) {
+    SetHostFileError(EISDIR, "opening", name);
+  } else if (!S_ISREG(info.st_mode)) {
+    SetFileError(AccessDenied, "opening", name, "not a regular file");
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    SetHostFileError(errno, "opening", name);
+  }
+  if (PendingFileError() != 0) {
+    ::close(fd);
     return;
   }
   StartFile(fd, FileMode::Reading, name);
@@ -316,7 +344,6 @@ void CloseWorldFile() {
 }
 
 void AbandonWorldFile() {
-  if (temporary_path.empty()) return;
   if (file_fd >= 0) ::close(file_fd);
   ForgetFile();
   RemoveTemporaryFile();

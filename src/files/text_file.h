@@ -32,9 +32,8 @@ bool OpenForReplacing(std::string_view target);
 // Writes out the buffer and closes WorldFile. A temporary file is made
 // durable and renamed over its target, keeping the target's permission bits.
 void CloseWorldFile();
-// Gives up an open WorldFile: a temporary file is closed and removed (the
-// target stays as it was); a file opened in place is left open, as the
-// program is about to end.
+// Gives up an open WorldFile, as the program is about to end: it is closed,
+// and a temporary file is removed (the target stays as it was).
 void AbandonWorldFile();
 bool WorldFileOpen();
 

@@ -10,6 +10,7 @@
 
 #include "display/cells.h"
 #include "driver_helpers.h"
+#include "files/text_file.h"
 #include "files/world_file.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -162,10 +163,10 @@ TEST(Program, RunsTheWorldNamedFirstOnTheCommandLine) {
   }
 }
 
-// A command-line name without a file, or one with a wildcard, is dropped
-// without a message and the prompt follows.
+// A command-line name without a file, one with a wildcard, or one that is
+// not an ordinary file is dropped without a message and the prompt follows.
 TEST(Program, CommandLineNameWithoutAFileGivesThePrompt) {
-  for (const char* name : {"missing.wld", "*.wld", "w.wl?"}) {
+  for (const char* name : {"missing.wld", "*.wld", "w.wl?", "/dev/null"}) {
     ProgramRunner runner;
     runner.WriteFile("w.wld", WorldText(BlinkerAcross()));
     runner.Key(' ')
@@ -342,6 +343,21 @@ TEST(Program, EmptyExitAnswerIsAskedAgain) {
   runner.Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
   EXPECT_EQ(runner.ReadFile("w.wld"), world);
+}
+
+// A Ctrl-Break typed while a large file loads ends the program there: the
+// reader lets the platform take in input as it goes.
+TEST(Program, CtrlBreakDuringALongLoadEndsWith255) {
+  ProgramRunner runner;
+  // 4 MB of blank lines before the header: all of it is read before the size is known.
+  runner.WriteFile("big.wld", std::string(4 << 20, '\n') + WorldText(BlinkerAcross()));
+  runner.Key(' ').CtrlBreak();
+  const RunResult result = runner.Run({"big.wld"});
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(result.out + result.err, "^C\n");
+  EXPECT_EQ(WorldWidth, 0) << "the load ran to its end before the Ctrl-Break was seen";
+  EXPECT_GT(runner.Backend().ServeCount(), 0);
+  EXPECT_FALSE(WorldFileOpen());
 }
 
 struct EarlyEndCase {

@@ -116,12 +116,25 @@ TEST_F(FileFailureTest, DirectoryGivenAsTheName) {
   fs::create_directory("folder");
   EXPECT_FALSE(FileExists("folder"));
   EXPECT_EQ(Load("folder"), AccessDenied);
-  EXPECT_EQ(last_exit.console_line, "Runtime error 005 reading 'folder': Is a directory");
+  EXPECT_EQ(last_exit.console_line, "Runtime error 005 opening 'folder': Is a directory");
   ResetFileErrorState();
   ResetWorldFileState();
   EXPECT_EQ(Save("folder"), AccessDenied);
   EXPECT_TRUE(fs::is_directory("folder"));
   EXPECT_EQ(ListDirectory("folder"), "");
+}
+
+TEST_F(FileFailureTest, OnlyRegularFilesAreRead) {
+  // Neither waits: the pipe has no writer, the device never ends.
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  for (const std::string name : {"pipe", "/dev/zero"}) {
+    ResetFileErrorState();
+    ResetWorldFileState();
+    EXPECT_EQ(Load(name), AccessDenied);
+    EXPECT_EQ(last_exit.console_line,
+              "Runtime error 005 opening '" + name + "': not a regular file");
+    EXPECT_FALSE(WorldFileOpen());
+  }
 }
 
 TEST_F(FileFailureTest, TooManyOpenFiles) {

@@ -35,6 +35,8 @@ TEST_F(FileNamesTest, FileExists) {
   fs::create_symlink("plain.wld", "link.wld");
   fs::create_symlink("nowhere.wld", "dangling.wld");
   fs::create_directory_symlink("folder", "folder-link");
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  fs::create_symlink("/dev/zero", "zero-link");
 
   struct Case {
     std::string name;
@@ -49,6 +51,11 @@ TEST_F(FileNamesTest, FileExists) {
       {"folder", false},
       {"folder-link", false},
       {"dangling.wld", false},
+      // Not ordinary files: reading one could wait or run for ever.
+      {"pipe", false},
+      {"/dev/zero", false},
+      {"/dev/null", false},
+      {"zero-link", false},
       {"", false},
       {"a*b", false},
       {"a?b", false},
