@@ -6,6 +6,7 @@
 #include "display/cells.h"
 #include "display/screen_text.h"
 #include "files/file_error.h"
+#include "files/file_names.h"
 #include "files/text_file.h"
 #include "platform/exit.h"
 #include "platform/graphics.h"
@@ -152,6 +153,7 @@ void SaveWorld() {
 
 void ResetWorldFileState() {
   WorldFileName.clear();
+  ResetFileNameState();
   ResetTextFileState();
 }
 

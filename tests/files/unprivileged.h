@@ -8,6 +8,8 @@ namespace quorvin {
 // child process as the unprivileged user 65534 (through setpriv), checks that
 // it ran and passed there, and returns true -- the caller then returns. As
 // any other user: returns false, and the caller goes on with the body.
+// Called at the end of a body instead, it runs the body as root and then as
+// the unprivileged user.
 bool RerunUnprivileged();
 
 }  // namespace quorvin
