@@ -115,12 +115,13 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
   } catch (const ProgramExit& exit) {
     // Whatever ended the program, a world file still open is given up: a
     // temporary save file goes, and the old world is kept whole.
-    AbandonWorldFile();
+    const std::string kept = AbandonWorldFile();
     CloseGraph();
     if (!exit.console_line.empty()) {
       std::ostream& stream = exit.stream == ConsoleStream::Err ? err : out;
       stream << exit.console_line << '\n' << std::flush;
     }
+    if (!kept.empty()) err << "The old world is kept in '" << kept << "'\n" << std::flush;
     return exit.code;
   }
 }
