@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "files/file_error.h"
 #include "files/file_names.h"

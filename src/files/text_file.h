@@ -4,8 +4,9 @@
 // Reading: CR (0x0D) ends a line and an LF (0x0A) right after a CR belongs to
 // that line end. A lone LF -- one that does not follow a CR -- ends a line as
 // CR LF does, so files made with ordinary editors on this system read as
-// their author meant; in a CR LF file every LF follows a CR, so those files
-// read exactly as before. 0x1A marks the end of the text.
+// their author meant. A CR LF file reads as before as long as every LF in it
+// follows a CR; a stray LF inside a row now ends the line there. 0x1A marks
+// the end of the text.
 #pragma once
 
 #include <cstdint>
