@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "files/file_names.h"
@@ -25,6 +26,12 @@ constexpr uid_t Nobody = 65534;
 constexpr uid_t Stranger = 12345;
 
 class SaveKeepsFileTest : public FilesTest {
+ public:
+  static const std::string& OldBytes() {
+    static const std::string bytes = CrLf({"2", "1", "0", "0", "B", "The world itself:", "**"});
+    return bytes;
+  }
+
  protected:
   // A 3 x 2 world with one live cell in memory.
   void SetUp() override {
@@ -42,11 +49,6 @@ class SaveKeepsFileTest : public FilesTest {
   // The map rows of the world saved in memory, as a file shows them.
   static bool HoldsTheSavedWorld(const std::string& name) {
     return ReadFile(name).find("The world itself:\r\n*  \r\n   \r\n") != std::string::npos;
-  }
-
-  static const std::string& OldBytes() {
-    static const std::string bytes = CrLf({"2", "1", "0", "0", "B", "The world itself:", "**"});
-    return bytes;
   }
 };
 
@@ -127,18 +129,34 @@ TEST_F(SaveKeepsFileTest, WritableFileOfAnotherUserInAStickyDirectory) {
   EXPECT_EQ(ListDirectory(shared), "w.wld");
 }
 
+// In `directory`: a sticky directory anyone may write ("shared"), a world
+// file anyone may write beside it, and in "shared" two links a stranger made,
+// one to that file and one to a file not there yet.
+void PlantForeignLinks(const fs::path& directory) {
+  const fs::path shared = directory / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const fs::path target = directory / "target.wld";
+  std::ofstream(target, std::ios::binary) << SaveKeepsFileTest::OldBytes();
+  ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+  fs::create_symlink("../target.wld", shared / "link.wld");
+  fs::create_symlink("../later.wld", shared / "later.wld");
+  for (const char* name : {"link.wld", "later.wld"}) {
+    ASSERT_EQ(lchown((shared / name).c_str(), Stranger, Stranger), 0);
+  }
+}
+
 // A link in a sticky directory anyone may write is followed only when its
 // owner is the directory's or ours; otherwise nothing is written anywhere.
 TEST_F(SaveKeepsFileTest, LinkPlantedByAnotherUserInAStickyDirectoryIsNotFollowed) {
-  fs::create_directory("shared");
-  ASSERT_EQ(chmod("shared", 01777), 0);
-  WriteFile("target.wld", OldBytes());
-  fs::create_symlink("../target.wld", "shared/link.wld");
-  fs::create_symlink("../later.wld", "shared/later.wld");
-  for (const char* link : {"shared/link.wld", "shared/later.wld"}) {
-    ASSERT_EQ(lchown(link, Stranger, Stranger), 0);
+  const bool as_root = geteuid() == 0;
+  if (!as_root && PreparedDirectory().empty()) {
+    GTEST_SKIP() << "needs root to plant a stranger's links";
   }
-  for (const std::string link : {"shared/link.wld", "shared/later.wld"}) {
+  const fs::path directory = as_root ? fs::current_path() : PreparedDirectory();
+  if (as_root) PlantForeignLinks(directory);
+  const std::string shared = (directory / "shared").string();
+  for (const std::string& link : {shared + "/link.wld", shared + "/later.wld"}) {
     SCOPED_TRACE(link);
     ResetFileErrorState();
     ResetWorldFileState();
@@ -148,17 +166,22 @@ TEST_F(SaveKeepsFileTest, LinkPlantedByAnotherUserInAStickyDirectoryIsNotFollowe
               "Runtime error 005 creating '" + link +
                   "': a link another user made in a shared directory is not followed");
   }
-  EXPECT_EQ(ReadFile("target.wld"), OldBytes());
-  EXPECT_EQ(ListDirectory(), "shared target.wld");
-  EXPECT_EQ(ListDirectory("shared"), "later.wld link.wld");
+  EXPECT_EQ(ReadFile((directory / "target.wld").string()), OldBytes());
+  EXPECT_EQ(ListDirectory(directory.string()), "shared target.wld");
+  EXPECT_EQ(ListDirectory(shared), "later.wld link.wld");
 
-  // The directory's owner's link is followed.
-  ASSERT_EQ(lchown("shared/link.wld", StatusOf("shared").st_uid, 0), 0);
+  // A link of our own is followed; so is, for root, one of the directory's owner.
+  const std::string own = shared + "/own.wld";
+  fs::create_symlink("../target.wld", own);
+  if (as_root) {
+    ASSERT_EQ(lchown(own.c_str(), StatusOf(shared).st_uid, 0), 0);
+  }
   ResetFileErrorState();
   ResetWorldFileState();
-  ASSERT_EQ(Save("shared/link.wld"), 0);
-  EXPECT_TRUE(HoldsTheSavedWorld("target.wld"));
-  EXPECT_TRUE(fs::is_symlink("shared/link.wld"));
+  ASSERT_EQ(Save(own), 0) << last_exit.console_line;
+  EXPECT_TRUE(HoldsTheSavedWorld((directory / "target.wld").string()));
+  EXPECT_TRUE(fs::is_symlink(own));
+  if (as_root) RerunUnprivileged(PlantForeignLinks);
 }
 
 }  // namespace
