@@ -3,6 +3,7 @@
 #include "driver/program.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "display/cells.h"
 #include "driver_helpers.h"
+#include "files/file_system.h"
+#include "files/text_file.h"
 #include "files/world_file.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -162,10 +165,10 @@ TEST(Program, RunsTheWorldNamedFirstOnTheCommandLine) {
   }
 }
 
-// A command-line name without a file, or one with a wildcard, is dropped
-// without a message and the prompt follows.
+// A command-line name without a file, one with a wildcard, or one that is
+// not an ordinary file is dropped without a message and the prompt follows.
 TEST(Program, CommandLineNameWithoutAFileGivesThePrompt) {
-  for (const char* name : {"missing.wld", "*.wld", "w.wl?"}) {
+  for (const char* name : {"missing.wld", "*.wld", "w.wl?", "/dev/null"}) {
     ProgramRunner runner;
     runner.WriteFile("w.wld", WorldText(BlinkerAcross()));
     runner.Key(' ')
@@ -342,6 +345,65 @@ TEST(Program, EmptyExitAnswerIsAskedAgain) {
   runner.Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
   EXPECT_EQ(runner.ReadFile("w.wld"), world);
+}
+
+// A Ctrl-Break typed while a large file loads ends the program there: the
+// reader lets the platform take in input as it goes.
+TEST(Program, CtrlBreakDuringALongLoadEndsWith255) {
+  ProgramRunner runner;
+  // 4 MB of blank lines before the header: all of it is read before the size is known.
+  runner.WriteFile("big.wld", std::string(4 << 20, '\n') + WorldText(BlinkerAcross()));
+  runner.Key(' ').CtrlBreak();
+  const RunResult result = runner.Run({"big.wld"});
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(result.out + result.err, "^C\n");
+  EXPECT_EQ(WorldWidth, 0) << "the load ran to its end before the Ctrl-Break was seen";
+  EXPECT_GT(runner.Backend().ServeCount(), 0);
+  EXPECT_FALSE(WorldFileOpen());
+}
+
+// Writes that end the program as a Ctrl-Break does, after a number of them.
+int writes_before_break = 0;
+ssize_t BreakingWrite(int fd, const void* data, std::size_t bytes) {
+  if (writes_before_break-- == 0) BreakProgram();
+  return ::write(fd, data, bytes);
+}
+
+// A save the program ends part-way leaves no temporary file behind. Written
+// in place (the file has a second link), the old world stays whole in the
+// backup, which the console names.
+TEST(Program, SaveEndedPartWayKeepsTheOldWorld) {
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "replaced");
+    ProgramRunner runner;
+    const std::string world = WorldText(BlinkerAcross());
+    runner.WriteFile("w.wld", world);
+    if (in_place) std::filesystem::create_hard_link(runner.PathOf("w.wld"), runner.PathOf("o.wld"));
+    runner.Key(' ')
+        .Key(Esc)
+        .Check([] {
+          FileCalls calls = StandardFileCalls();
+          calls.write = BreakingWrite;
+          SetFileCalls(calls);
+          writes_before_break = 3;
+        })
+        .Keys("\r");
+    const RunResult result = runner.Run({"w.wld"});
+    EXPECT_EQ(result.exit_code, 255);
+    EXPECT_EQ(result.out, "^C\n");
+    std::vector<std::string> names = runner.FileNames();
+    if (!in_place) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(names, std::vector<std::string>{"w.wld"});
+      EXPECT_EQ(runner.ReadFile("w.wld"), world);
+      continue;
+    }
+    ASSERT_EQ(names.size(), 3u);
+    const std::string backup = names[0];
+    EXPECT_EQ(backup.substr(0, 16), ".quorvin-backup-");
+    EXPECT_EQ(result.err, "The old world is kept in './" + backup + "'\n");
+    EXPECT_EQ(runner.ReadFile(backup), world);
+  }
 }
 
 struct EarlyEndCase {

@@ -4,6 +4,7 @@
 #include "setup/new_world_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdint>
@@ -315,19 +316,48 @@ TEST_F(NewWorldDialogTest, NoToOverwriteAsksForANameAgainAndLeavesTheFile) {
   EXPECT_EQ(ReadWholeFile("old.wld"), "keep me");
 }
 
-TEST_F(NewWorldDialogTest, YesToOverwriteRemovesTheFileBeforeTheEditor) {
-  for (const char* yes : {"y", "Y", "yes"}) {
-    SCOPED_TRACE(yes);
-    ResetWorldState();
-    WriteWholeFile("old.wld", "keep me");
-    DefaultsUpToTheName();
-    Replace("old.wld");
-    Replace(yes);
-    backend.Key(Esc);
-    RunDialog();
-    EXPECT_EQ(WorldFileName, "old.wld");
-    EXPECT_FALSE(std::filesystem::exists("old.wld"));
+// Yes to the overwrite question changes nothing yet: the file is replaced
+// only when the world is saved. A link keeps its target, a hard link still
+// shares its file.
+TEST_F(NewWorldDialogTest, YesToOverwriteLeavesTheFileUntilTheWorldIsSaved) {
+  namespace fs = std::filesystem;
+  WriteWholeFile("old.wld", "keep me");
+  fs::create_hard_link("old.wld", "hard.wld");
+  fs::create_symlink("old.wld", "link.wld");
+  for (const char* name : {"old.wld", "hard.wld", "link.wld"}) {
+    for (const char* yes : {"y", "Y", "yes"}) {
+      SCOPED_TRACE(testing::Message() << name << ", " << yes);
+      ResetWorldState();
+      DefaultsUpToTheName();
+      Replace(name);
+      Replace(yes);
+      backend.Key(Esc);
+      RunDialog();
+      EXPECT_EQ(WorldFileName, name);
+      EXPECT_EQ(ReadWholeFile("old.wld"), "keep me");
+      EXPECT_EQ(fs::hard_link_count("old.wld"), 2u);
+      EXPECT_TRUE(fs::is_symlink("link.wld"));
+    }
   }
+}
+
+// A pipe or a device is not a world file: the name is refused, and nothing
+// of that name is erased.
+TEST_F(NewWorldDialogTest, NamesThatAreNotOrdinaryFilesAreRefused) {
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  DefaultsUpToTheName();
+  Replace("pipe");
+  Replace("/dev/null");
+  RunDialogUntilTheScriptEnds();
+  const std::vector<std::string> rows = {
+      NameQuestion + "pipe",      "Filename 'pipe' couldn't be used. Try again.",      "",
+      NameQuestion + "/dev/null", "Filename '/dev/null' couldn't be used. Try again.",
+  };
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    EXPECT_EQ(ReadRow(7 + i), rows[static_cast<std::size_t>(i)]) << "row " << 7 + i;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo("pipe"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST_F(NewWorldDialogTest, RefusedNamesLeaveABlankRowBeforeTheQuestion) {
