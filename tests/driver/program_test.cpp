@@ -380,7 +380,7 @@ TEST(Program, SaveEndedPartWayKeepsTheOldWorld) {
     runner.WriteFile("w.wld", world);
     if (in_place) std::filesystem::create_hard_link(runner.PathOf("w.wld"), runner.PathOf("o.wld"));
     runner.Key(' ')
-        .Key(Esc)
+        .Key(KeyEsc)
         .Check([] {
           FileCalls calls = StandardFileCalls();
           calls.write = BreakingWrite;

@@ -22,7 +22,6 @@
 namespace quorvin {
 namespace {
 
-constexpr std::uint8_t Esc = 27;
 
 const std::string ZeroSizeMessage = "A world needs at least one cell in each direction. Try again.";
 const std::string DelayQuestion =
@@ -108,7 +107,7 @@ TEST_F(NewWorldDialogTest, AnswersMakeTheWorldAndTheEditorDrawsIt) {
   Replace("-1");
   Replace("c");
   Replace("new.wld");
-  backend.Keys(" s").Key(Esc);  // in the editor: a cell, then write the file
+  backend.Keys(" s").Key(KeyEsc);  // in the editor: a cell, then write the file
   StepDelay = 5;
   Generation = 40;
 
@@ -136,10 +135,10 @@ TEST_F(NewWorldDialogTest, AnswersMakeTheWorldAndTheEditorDrawsIt) {
 
 TEST_F(NewWorldDialogTest, EscEndsAnAnswerLikeEnter) {
   backend.Keys("\r\r");
-  Replace("$10", Esc);
-  Replace("s", Esc);
-  Replace("w.wld", Esc);
-  backend.Key(Esc);
+  Replace("$10", KeyEsc);
+  Replace("s", KeyEsc);
+  Replace("w.wld", KeyEsc);
+  backend.Key(KeyEsc);
   RunDialog();
   EXPECT_EQ(StepDelay, 16);
   EXPECT_EQ(CurrentStyle, DrawStyle::Status);
@@ -230,7 +229,7 @@ TEST_F(NewWorldDialogTest, TheLargestSizesThatFitAreTaken) {
     Replace(c.h);
     backend.Keys("\r\r");
     Replace("w.wld");
-    backend.Key(Esc);
+    backend.Key(KeyEsc);
     RunDialog();
     EXPECT_EQ(CellW, c.cell);
     EXPECT_EQ(GridSize, WorldWidth * WorldHeight);
@@ -252,7 +251,7 @@ TEST_P(DialogStyleTest, TheFirstLetterChoosesTheStyle) {
   backend.Keys("\r\r\r");
   Replace(GetParam().answer);
   Replace("w.wld");
-  backend.Key(Esc);
+  backend.Key(KeyEsc);
   CurrentStyle = DrawStyle::Cross;
   RunDialog();
   EXPECT_EQ(CurrentStyle, GetParam().style);
@@ -280,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NewWorldDialogTest, TypedStyleLetterGoesBeforeTheDefault) {
   backend.Keys("\r\r\rc\r");  // "cB"
   Replace("w.wld");
-  backend.Key(Esc);
+  backend.Key(KeyEsc);
   RunDialog();
   EXPECT_EQ(CurrentStyle, DrawStyle::Cross);
 }
@@ -331,7 +330,7 @@ TEST_F(NewWorldDialogTest, YesToOverwriteLeavesTheFileUntilTheWorldIsSaved) {
       DefaultsUpToTheName();
       Replace(name);
       Replace(yes);
-      backend.Key(Esc);
+      backend.Key(KeyEsc);
       RunDialog();
       EXPECT_EQ(WorldFileName, name);
       EXPECT_EQ(ReadWholeFile("old.wld"), "keep me");
@@ -389,7 +388,7 @@ TEST_F(NewWorldDialogTest, TheAcceptedNameLeavesNoFileBehind) {
   DefaultsUpToTheName();
   backend.Keys("\r");  // refused first
   Replace("fresh.wld");
-  backend.Key(Esc);
+  backend.Key(KeyEsc);
   RunDialog();
   EXPECT_EQ(WorldFileName, "fresh.wld");
   EXPECT_FALSE(std::filesystem::exists("fresh.wld"));
