@@ -735,6 +735,35 @@ else
   fail "the program took $took ms to end after Ctrl+C"
 fi
 
+# ======================================================================
+echo "== names that are no ordinary file, and a long load"
+run7="$work/run7"
+mkdir "$run7"
+# A device is no world file: the name is dropped and the prompt asks for one.
+start_program "$run7" /dev/zero || exit 1
+xdotool key space
+expect_text "/dev/zero on the command line: the world-name prompt" 0 \
+  "Give name of world to use; just 'enter' to make a new one, 'escape' to exit."
+xdotool key Escape
+wait_exit
+[ "$rc" == 0 ] || fail "Esc at the prompt after /dev/zero: exit code $rc"
+# A 2 GB file of zero bytes (sparse, so it takes no disk) reads for many
+# seconds; a stop signal still ends the program at once.
+truncate -s 2G "$run7/huge.wld"
+start_program "$run7" huge.wld || exit 1
+xdotool key space
+sleep 1
+start=$(date +%s%N)
+kill -TERM "$program_pid"
+wait_exit
+took=$((($(date +%s%N) - start) / 1000000))
+if [ "$rc" == 255 ] && [ "$(cat "$run7/out")" == "^C" ] && [ "$took" -le 2000 ]; then
+  pass "SIGTERM while a 2 GB file loads: exit code 255, '^C', $took ms"
+else
+  fail "SIGTERM while a 2 GB file loads: exit code $rc, output '$(cat "$run7/out")', $took ms"
+fi
+rm -f "$run7/huge.wld"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1
