@@ -689,6 +689,16 @@ fi
 wait_exit
 check_break "closing the window in the run loop" "$run4" "$run4/glider-gun.wld" "$worlds/glider-gun.wld"
 
+# ended_soon <what>: the program ended within 2 s of $start (from date +%s%N).
+ended_soon() {
+  local took=$((($(date +%s%N) - start) / 1000000))
+  if [ "$took" -le 2000 ]; then
+    pass "the program ended $took ms after $1"
+  else
+    fail "the program took $took ms to end after $1"
+  fi
+}
+
 run5="$work/run5"
 mkdir "$run5"
 world_file "$run5/slow.wld" 20 15 0 30000 Block "" "" "  **" "  **"
@@ -707,13 +717,8 @@ sleep 0.3  # well inside the first delay
 start=$(date +%s%N)
 "$closer" "$window"
 wait_exit
-took=$((($(date +%s%N) - start) / 1000000))
+ended_soon "the window was closed"
 check_break "closing the window in a 30 s step delay" "$run5" "$run5/slow.wld" "$work/copy5.wld"
-if [ "$took" -le 2000 ]; then
-  pass "the program ended $took ms after the window was closed"
-else
-  fail "the program took $took ms to end after the window was closed"
-fi
 
 # Keys typed during a long delay wait for it, one per cycle; a Ctrl+C typed
 # after them ends the program at once.
@@ -727,13 +732,8 @@ xdotool key --delay 30 minus minus plus plus
 start=$(date +%s%N)
 xdotool key ctrl+c
 wait_exit
-took=$((($(date +%s%N) - start) / 1000000))
+ended_soon "Ctrl+C"
 check_break "Ctrl+C behind - - + + in a 30 s step delay" "$run6" "$run6/slow.wld" "$work/copy5.wld"
-if [ "$took" -le 2000 ]; then
-  pass "the program ended $took ms after Ctrl+C"
-else
-  fail "the program took $took ms to end after Ctrl+C"
-fi
 
 # ======================================================================
 echo "== names that are no ordinary file, and a long load"
@@ -756,11 +756,11 @@ sleep 1
 start=$(date +%s%N)
 kill -TERM "$program_pid"
 wait_exit
-took=$((($(date +%s%N) - start) / 1000000))
-if [ "$rc" == 255 ] && [ "$(cat "$run7/out")" == "^C" ] && [ "$took" -le 2000 ]; then
-  pass "SIGTERM while a 2 GB file loads: exit code 255, '^C', $took ms"
+ended_soon "SIGTERM while a 2 GB file loads"
+if [ "$rc" == 255 ] && [ "$(cat "$run7/out")" == "^C" ]; then
+  pass "SIGTERM while a 2 GB file loads: exit code 255, '^C'"
 else
-  fail "SIGTERM while a 2 GB file loads: exit code $rc, output '$(cat "$run7/out")', $took ms"
+  fail "SIGTERM while a 2 GB file loads: exit code $rc, output '$(cat "$run7/out")'"
 fi
 rm -f "$run7/huge.wld"
 
