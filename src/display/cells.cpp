@@ -8,7 +8,9 @@
 #include "display/redraw_kernels.h"
 #include "display/screen_text.h"
 #include "platform/graphics.h"
+#include "platform/program_state.h"
 #include "platform/vector_kernels.h"
+#include "world/screen_fit.h"
 #include "world/world.h"
 
 namespace quorvin {
@@ -59,14 +61,9 @@ void DrawShape(std::uint16_t x, std::uint16_t y, int colour) {
 }  // namespace
 
 bool FitCells(std::uint16_t w, std::uint16_t h) {
-  // MaxX is the largest x, not the width: 639 div 320 gives 1-pixel cells.
-  CellW = static_cast<std::uint16_t>(MaxX / w);
-  CellH = static_cast<std::uint16_t>(AreaHeight / h);
-  if (CellW < CellH) {
-    CellH = CellW;
-  } else {
-    CellW = CellH;
-  }
+  // By the screen as InitScreen measured it, which is the screen CellSizeFor
+  // knows; MaxX is the largest x, so 639 div 320 gives 1-pixel cells.
+  CellW = CellH = CellSizeFor(w, h, MaxX, AreaHeight);
   return CellW == 0;
 }
 
@@ -315,5 +312,9 @@ void ResetCellDrawingState() {
   ActiveRedrawKernels = BestRedrawKernels();
   ages_shown_record = AgesShownRecord{};
 }
+
+namespace {
+const StateReset reset_cell_drawing_state_registered(ResetCellDrawingState);
+}  // namespace
 
 }  // namespace quorvin

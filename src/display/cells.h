@@ -5,29 +5,9 @@
 #include <array>
 #include <cstdint>
 
+#include "world/draw_style.h"
+
 namespace quorvin {
-
-// How live cells are drawn.
-enum class DrawStyle : std::uint8_t {
-  Block = 0,   // filled squares
-  Cross = 1,   // the two diagonals
-  Status = 2,  // nothing: only the status line
-};
-
-// The style a letter names, as in the world file and the new-world dialog:
-// S (or s) Status, C (or c) Cross, anything else Block.
-constexpr DrawStyle StyleForLetter(std::uint8_t letter) {
-  switch (letter) {
-    case 'S':
-    case 's':
-      return DrawStyle::Status;
-    case 'C':
-    case 'c':
-      return DrawStyle::Cross;
-    default:
-      return DrawStyle::Block;
-  }
-}
 
 // The style the world is drawn in now.
 extern DrawStyle CurrentStyle;

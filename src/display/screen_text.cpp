@@ -6,6 +6,7 @@
 
 #include "display/status_line.h"
 #include "platform/graphics.h"
+#include "platform/program_state.h"
 #include "platform/text.h"
 
 namespace quorvin {
@@ -117,5 +118,9 @@ void ResetScreenTextState() {
   AreaHeight = 0;
   shown_generation = ShownGeneration{};
 }
+
+namespace {
+const StateReset reset_screen_text_state_registered(ResetScreenTextState);
+}  // namespace
 
 }  // namespace quorvin

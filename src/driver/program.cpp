@@ -14,6 +14,7 @@
 #include "platform/exit.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/program_state.h"
 #include "platform/random.h"
 #include "platform/text.h"
 #include "setup/new_world_dialog.h"
@@ -133,17 +134,12 @@ int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
   return RunProgram(arguments, out, err);
 }
 
-void ResetProgramState() {
-  ResetGraphicsState();
-  ResetKeyboardState();
-  ResetRandomState();
-  ResetWorldState();
-  ResetScreenTextState();
-  ResetCellDrawingState();
-  ResetWorldFileState();
-  ResetFileErrorState();
-  ResetRunLoopState();
+void ResetExitPromptState() {
   ExitAnswer.clear();
 }
+
+namespace {
+const StateReset exit_prompt_state_registered(ResetExitPromptState);
+}  // namespace
 
 }  // namespace quorvin

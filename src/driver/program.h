@@ -26,7 +26,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out = st
 int RunProgram(int argc, const char* const* argv, std::ostream& out = std::cout,
                std::ostream& err = std::cerr);
 
-// Every subsystem's program-wide state back to its start-of-program values.
-void ResetProgramState();
+// ExitAnswer back to empty.
+void ResetExitPromptState();
 
 }  // namespace quorvin

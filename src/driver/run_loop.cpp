@@ -5,6 +5,7 @@
 #include "driver/help_page.h"
 #include "files/world_file.h"
 #include "platform/keyboard.h"
+#include "platform/program_state.h"
 #include "platform/timing.h"
 #include "setup/cell_editor.h"
 #include "world/generation.h"
@@ -94,5 +95,9 @@ void RunLoop() {
 void ResetRunLoopState() {
   LastKey = 0;
 }
+
+namespace {
+const StateReset reset_run_loop_state_registered(ResetRunLoopState);
+}  // namespace
 
 }  // namespace quorvin

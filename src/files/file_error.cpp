@@ -9,6 +9,7 @@
 
 #include "files/text_file.h"
 #include "platform/exit.h"
+#include "platform/program_state.h"
 
 namespace quorvin {
 namespace {
@@ -114,5 +115,9 @@ void ResetFileErrorState() {
   pending_detail.clear();
   pending_kept.clear();
 }
+
+namespace {
+const StateReset reset_file_error_state_registered(ResetFileErrorState);
+}  // namespace
 
 }  // namespace quorvin

@@ -11,6 +11,7 @@
 #include "platform/exit.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/program_state.h"
 #include "world/world.h"
 
 namespace quorvin {
@@ -154,5 +155,9 @@ void ResetWorldFileState() {
   ResetFileNameState();
   ResetTextFileState();
 }
+
+namespace {
+const StateReset reset_world_file_state_registered(ResetWorldFileState);
+}  // namespace
 
 }  // namespace quorvin

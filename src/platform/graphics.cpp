@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/exit.h"
 #include "platform/font.h"
+#include "platform/program_state.h"
 
 namespace quorvin {
 
@@ -314,5 +315,9 @@ void ResetGraphicsState() {
   screen.fill(Black);
   WholeScreenChanged();
 }
+
+namespace {
+const StateReset reset_graphics_state_registered(ResetGraphicsState);
+}  // namespace
 
 }  // namespace quorvin

@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/exit.h"
 #include "platform/graphics.h"
+#include "platform/program_state.h"
 
 namespace quorvin {
 
@@ -80,5 +81,9 @@ void ResetKeyboardState() {
   key_stream.clear();
   version_at_last_poll = 0;
 }
+
+namespace {
+const StateReset reset_keyboard_state_registered(ResetKeyboardState);
+}  // namespace
 
 }  // namespace quorvin

@@ -1,5 +1,6 @@
 #include "platform/random.h"
 
+#include "platform/program_state.h"
 #include "platform/timing.h"
 
 namespace quorvin {
@@ -25,5 +26,9 @@ std::uint32_t Random(std::uint32_t n) {
 void ResetRandomState() {
   RandSeed = 0;
 }
+
+namespace {
+const StateReset reset_random_state_registered(ResetRandomState);
+}  // namespace
 
 }  // namespace quorvin

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/program_state.h"
 #include "platform/random.h"
 #include "world/generation.h"
 #include "world/generation_kernels.h"
@@ -41,8 +42,8 @@ std::uint16_t Wrap(int coordinate, std::uint16_t size) {
 }  // namespace
 
 bool AllocWorld(std::uint16_t w, std::uint16_t h) {
+  if (!GridFits(w, h)) return false;
   const std::uint32_t cells = static_cast<std::uint32_t>(w) * h;
-  if (cells >= GridCellLimit || cells == 0) return false;
 
   // The blocks are requested in this order; a failure releases those obtained.
   std::uint8_t** const blocks[] = {&Cells, &Counts, &NextCounts, &Shown, &StepScratch};
@@ -159,5 +160,9 @@ void ResetWorldState() {
   ActiveStepKernels = BestStepKernels();
   step::LastStepChanges = 0;
 }
+
+namespace {
+const StateReset reset_world_state_registered(ResetWorldState);
+}  // namespace
 
 }  // namespace quorvin

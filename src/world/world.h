@@ -40,9 +40,15 @@ constexpr std::size_t StepScratchBytes(std::uint32_t cells) {
   return 2 * static_cast<std::size_t>(cells);
 }
 
-// Creates an empty world of w x h cells; false, with nothing changed, when the
-// product is 0 or 65528 or more or a grid (or the step's working room) cannot
-// be obtained.
+// Whether a world may have w x h cells: at least one, and fewer than GridCellLimit.
+constexpr bool GridFits(std::uint32_t w, std::uint32_t h) {
+  const std::uint64_t cells = std::uint64_t{w} * h;
+  return cells > 0 && cells < GridCellLimit;
+}
+
+// Creates an empty world of w x h cells; false, with nothing changed, when
+// GridFits refuses the size or a grid (or the step's working room) cannot be
+// obtained.
 bool AllocWorld(std::uint16_t w, std::uint16_t h);
 // Releases the grids and the step's working room; the dimensions and
 // Generation become 0.

@@ -15,16 +15,7 @@ class DisplayTest : public ScriptedPlatformTest {
  protected:
   void SetUp() override {
     ScriptedPlatformTest::SetUp();
-    ResetWorldState();
-    ResetScreenTextState();
-    ResetCellDrawingState();
     InitScreen();
-  }
-  void TearDown() override {
-    ResetWorldState();
-    ResetCellDrawingState();
-    ResetScreenTextState();
-    ScriptedPlatformTest::TearDown();
   }
 
   // Paints the whole screen in `colour`, so that what a drawing leaves black shows.

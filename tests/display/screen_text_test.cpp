@@ -11,6 +11,7 @@
 #include "display_fixture.h"
 #include "platform/exit.h"
 #include "platform/graphics.h"
+#include "platform/program_state.h"
 #include "support/screen_reader.h"
 
 namespace quorvin {
@@ -31,8 +32,7 @@ TEST_F(ScreenTextTest, MetricsAreMeasuredFromTheScreenAndFont) {
 }
 
 TEST_F(ScreenTextTest, GraphicsThatDoNotStartEndTheProgramAtTheFirstMeasurement) {
-  ResetGraphicsState();
-  ResetScreenTextState();
+  ResetProgramState();
   backend.SetGraphicsFails(true);
   try {
     InitScreen();
@@ -214,12 +214,8 @@ ScreenBuffer GenerationsWrittenWhole(const std::vector<std::int32_t>& generation
 // the pixels, the position and the colour must be those of writing it whole.
 TEST_F(ScreenTextTest, GenerationNumbersLeaveThePixelsOfWritingThemWhole) {
   const std::vector<std::vector<std::int32_t>> sequences = {
-      {8, 9, 10, 11},
-      {99, 100, 101},
-      {2147483646, 2147483647, -2147483647 - 1, -2147483647},
-      {5, 5},
-      {123, 12, 1},
-      {-1, 0, 10},
+      {8, 9, 10, 11}, {99, 100, 101}, {2147483646, 2147483647, -2147483647 - 1, -2147483647},
+      {5, 5},         {123, 12, 1},   {-1, 0, 10},
   };
   for (const std::vector<std::int32_t>& sequence : sequences) {
     for (std::size_t shown = 1; shown <= sequence.size(); ++shown) {
@@ -228,7 +224,8 @@ TEST_F(ScreenTextTest, GenerationNumbersLeaveThePixelsOfWritingThemWhole) {
       const int whole_x = GetX();
       ClearScreen();
       ShowStatus("w", 0);
-      for (const std::int32_t generation : prefix) ShowGeneration(generation);
+      for (const std::int32_t generation : prefix)
+        ShowGeneration(generation);
       const std::string label = "after " + std::to_string(prefix.back()) + ", " +
                                 std::to_string(shown) + " of the sequence from " +
                                 std::to_string(sequence.front());

@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 
 void FilesTest::SetUp() {
   ScriptedPlatformTest::SetUp();
-  ResetWorldState();
-  ResetScreenTextState();
-  ResetCellDrawingState();
-  ResetFileErrorState();
-  ResetWorldFileState();
   InitScreen();
   std::string name = (fs::temp_directory_path() / "quorvin-files-XXXXXX").string();
   ASSERT_NE(mkdtemp(name.data()), nullptr);
@@ -28,11 +23,6 @@ void FilesTest::SetUp() {
 }
 
 void FilesTest::TearDown() {
-  ResetWorldFileState();
-  ResetFileErrorState();
-  ResetWorldState();
-  ResetCellDrawingState();
-  ResetScreenTextState();
   fs::current_path(old_directory);
   std::error_code ignored;
   // Directories a test made unwritable are opened up again so they can go.

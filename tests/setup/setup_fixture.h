@@ -26,7 +26,6 @@ class SetupTest : public ScriptedPlatformTest {
  protected:
   void SetUp() override {
     ScriptedPlatformTest::SetUp();
-    ResetAll();
     InitScreen();
     previous_dir_ = std::filesystem::current_path();
     std::string pattern =
@@ -37,19 +36,10 @@ class SetupTest : public ScriptedPlatformTest {
   }
 
   void TearDown() override {
-    ResetAll();
     std::filesystem::current_path(previous_dir_);
     std::error_code ignored;
     std::filesystem::remove_all(work_dir_, ignored);
     ScriptedPlatformTest::TearDown();
-  }
-
-  static void ResetAll() {
-    ResetWorldState();
-    ResetScreenTextState();
-    ResetCellDrawingState();
-    ResetWorldFileState();
-    ResetFileErrorState();
   }
 
   // Del, then `text`, then Enter: replaces a one-character default outright,

@@ -11,6 +11,7 @@
 #include "driver/program.h"
 #include "platform/backend.h"
 #include "platform/keyboard.h"
+#include "platform/program_state.h"
 #include "support/screen_reader.h"
 
 namespace quorvin {

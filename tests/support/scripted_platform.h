@@ -1,4 +1,5 @@
-// A test fixture base: the platform on a fresh scripted backend, graphics started.
+// A test fixture base: the whole program's state fresh, the platform on a new
+// scripted backend, graphics started; the state is reset again afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/random.h"
+#include "platform/program_state.h"
 #include "platform/scripted_backend.h"
 
 namespace quorvin {
@@ -14,9 +15,7 @@ namespace quorvin {
 class ScriptedPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGraphicsState();
-    ResetKeyboardState();
-    ResetRandomState();
+    ResetProgramState();
     SetBackend(&backend);
     int driver = Detect;
     int mode = 0;
@@ -25,6 +24,7 @@ class ScriptedPlatformTest : public ::testing::Test {
   void TearDown() override {
     CloseGraph();
     SetBackend(nullptr);
+    ResetProgramState();
   }
 
   ScriptedBackend backend;

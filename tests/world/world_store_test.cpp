@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/random.h"
 #include "support/scripted_platform.h"
 #include "world/world.h"
 
