@@ -42,6 +42,7 @@
 #include "platform/scripted_backend.h"
 #include "platform/timing.h"
 #include "scenes.h"
+#include "setup/world_storage.h"
 #include "world/generation.h"
 #include "world/world.h"
 

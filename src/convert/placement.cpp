@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "world/screen_fit.h"
 #include "world/world.h"
 
 namespace quorvin {
@@ -23,12 +24,10 @@ std::string WorldSizeProblem(std::uint32_t w, std::uint32_t h) {
     return "a " + SizeText(w, h) + " world has " + std::to_string(cells) +
            " cells; a world must have fewer than " + std::to_string(GridCellLimit);
   }
-  if (std::min(ScreenMaxX / w, ScreenAreaHeight / h) == 0) {
-    return "a " + SizeText(w, h) +
-           " world cannot be shown on the 640 x 480 screen: it may be at "
-           "most " +
-           std::to_string(ScreenMaxX) + " cells wide and " + std::to_string(ScreenAreaHeight) +
-           " high";
+  if (CellSizeFor(w, h) == 0) {
+    return "a " + SizeText(w, h) + " world cannot be shown on the 640 x 480 screen: it may be at " +
+           "most " + std::to_string(ScreenMaxX) + " cells wide and " +
+           std::to_string(WorldAreaHeight) + " high";
   }
   return {};
 }

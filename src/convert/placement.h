@@ -8,38 +8,17 @@
 #include <vector>
 
 #include "convert/pattern.h"
-#include "display/cells.h"
+#include "files/world_format.h"
 
 namespace quorvin {
-
-// The screen the program shows worlds on: its largest x and the height of its
-// world area above the status line (640 x 480, 8 x 8 font).
-inline constexpr std::uint16_t ScreenMaxX = 639;
-inline constexpr std::uint16_t ScreenAreaHeight = 471;
 
 // Dead cells on each side of a pattern when no world size is asked for: room
 // for a few generations of gliders before they wrap round.
 inline constexpr std::uint32_t DefaultMargin = 10;
 
-// A whole world as the world file holds it.
-struct WorldImage {
-  std::uint16_t width = 0;
-  std::uint16_t height = 0;
-  // One byte per cell, row by row: 1 alive, 0 dead.
-  std::vector<std::uint8_t> live;
-  std::int32_t generation = 0;
-  std::uint16_t step_delay = 0;
-  DrawStyle style = DrawStyle::Block;
-
-  // Cell (x, y), 1-based as in the world store.
-  bool Alive(std::uint16_t x, std::uint16_t y) const {
-    return live[static_cast<std::size_t>(y - 1) * width + (x - 1)] != 0;
-  }
-};
-
 // Why a world of w x h cells cannot be made or shown, or empty when it can:
 // it needs at least one row and column, fewer than 65528 cells, and a cell
-// size of at least one pixel (min(ScreenMaxX div w, ScreenAreaHeight div h)).
+// size of at least one pixel (CellSizeFor).
 std::string WorldSizeProblem(std::uint32_t w, std::uint32_t h);
 
 struct WorldSize {

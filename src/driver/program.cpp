@@ -18,6 +18,7 @@
 #include "platform/random.h"
 #include "platform/text.h"
 #include "setup/new_world_dialog.h"
+#include "setup/world_storage.h"
 #include "world/world.h"
 
 namespace quorvin {

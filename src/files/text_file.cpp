@@ -20,8 +20,9 @@
 namespace quorvin {
 namespace {
 
-// Input is served once per 64 KiB read.
-constexpr int LoadsBetweenServes = 65536 / static_cast<int>(WorldFileBufferSize);
+// Input is served once per 64 KiB read: a large file takes a while, and the
+// window, Ctrl-Break and the stop signals must not wait for it.
+constexpr std::size_t BytesBetweenServes = 65536;
 
 // The host calls in use; tests replace them through SetFileCalls.
 FileCalls current_calls = StandardFileCalls();
@@ -33,17 +34,11 @@ int file_fd = -1;
 FileMode file_mode = FileMode::Closed;
 // The name the user knows the file by, for the report of a failure.
 std::string file_name;
-// The 128-byte buffer, the bytes in it and, when reading, how many were taken.
-std::array<std::uint8_t, WorldFileBufferSize> buffer{};
+// Writing: the 128-byte buffer and the bytes in it.
+std::array<std::uint8_t, TextBufferSize> buffer{};
 std::size_t buffer_length = 0;
-std::size_t buffer_position = 0;
-// Reading: the host has no more bytes.
-bool host_at_end = false;
-// Reading: buffer loads since input was last served. A large file takes a
-// while, and the window, Ctrl-Break and stop signals must not wait for it.
-int loads_since_serve = 0;
-// Reading: the last byte taken was a CR, so an LF next belongs to its line end.
-bool after_cr = false;
+// Reading: bytes read since input was last served.
+std::size_t read_since_serve = 0;
 // Writing through a temporary file: its path, and the path it replaces at the close.
 std::string temporary_path;
 std::string replaced_path;
@@ -51,71 +46,24 @@ std::string replaced_path;
 // ones are completely on the disk.
 std::string backup_path;
 
-bool HasNul(std::string_view name) {
-  return name.find('\0') != std::string_view::npos;
-}
-
 void StartFile(int fd, FileMode mode, std::string_view name) {
   file_fd = fd;
   file_mode = mode;
   file_name = name;
   buffer_length = 0;
-  buffer_position = 0;
-  host_at_end = false;
-  after_cr = false;
-  loads_since_serve = 0;
+  read_since_serve = 0;
 }
 
 void ForgetFile() {
   file_fd = -1;
   file_mode = FileMode::Closed;
   buffer_length = 0;
-  buffer_position = 0;
 }
 
 void RemoveTemporaryFile() {
   if (!temporary_path.empty()) unlink(temporary_path.c_str());
   temporary_path.clear();
   replaced_path.clear();
-}
-
-// The next byte (0..255) without taking it; -1 when none is left, the file is
-// not open for reading or a code is pending.
-int Peek() {
-  if (file_mode != FileMode::Reading || PendingFileError() != 0) return -1;
-  if (buffer_position == buffer_length) {
-    if (host_at_end) return -1;
-    ssize_t got;
-    do {
-      got = current_calls.read(file_fd, buffer.data(), buffer.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      SetHostFileError(errno, "reading", file_name);
-      host_at_end = true;
-      return -1;
-    }
-    if (got == 0) {
-      host_at_end = true;
-      return -1;
-    }
-    buffer_length = static_cast<std::size_t>(got);
-    buffer_position = 0;
-    if (++loads_since_serve == LoadsBetweenServes) {
-      loads_since_serve = 0;
-      ServeInput();
-    }
-  }
-  return buffer[buffer_position];
-}
-
-// Takes the byte Peek returned.
-void Take() {
-  after_cr = buffer[buffer_position] == CarriageReturn;
-  ++buffer_position;
-}
-
-bool IsLineEnd(int byte) {
-  return byte == CarriageReturn || (byte == LineFeed && !after_cr);
 }
 
 void Flush() {
@@ -133,54 +81,6 @@ void Flush() {
     }
   }
   buffer_length = 0;
-}
-
-// A number token's value, or false when it is not one of the accepted forms.
-bool ConvertToken(std::string_view token, std::int32_t& value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-    negative = token[i] == '-';
-    ++i;
-  }
-  if (i < token.size() && token[i] == '$') {
-    ++i;
-    if (i == token.size()) return false;
-    std::uint64_t bits = 0;
-    for (; i < token.size(); ++i) {
-      const char c = token[i];
-      int digit;
-      if (c >= '0' && c <= '9') {
-        digit = c - '0';
-      } else if (c >= 'A' && c <= 'F') {
-        digit = c - 'A' + 10;
-      } else if (c >= 'a' && c <= 'f') {
-        digit = c - 'a' + 10;
-      } else {
-        return false;
-      }
-      bits = bits * 16 + static_cast<std::uint64_t>(digit);
-      if (bits > 0xFFFFFFFFu) return false;
-    }
-    // The bit pattern is the value; a "-" negates it, wrapping round.
-    std::uint32_t pattern = static_cast<std::uint32_t>(bits);
-    if (negative) pattern = 0u - pattern;
-    value = static_cast<std::int32_t>(pattern);
-    return true;
-  }
-  if (i == token.size()) return false;
-  constexpr std::uint64_t magnitude_limit = 2147483648u;  // 2^31
-  std::uint64_t magnitude = 0;
-  for (; i < token.size(); ++i) {
-    const char c = token[i];
-    if (c < '0' || c > '9') return false;
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-    if (magnitude > magnitude_limit) return false;
-  }
-  if (!negative && magnitude == magnitude_limit) return false;
-  value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
-                   : static_cast<std::int32_t>(magnitude);
-  return true;
 }
 
 // The mode a new file gets: 0666 less the umask.
@@ -294,7 +194,7 @@ void SetFileCalls(const FileCalls& calls) {
 
 void OpenForReading(std::string_view name) {
   if (PendingFileError() != 0) return;
-  if (HasNul(name)) {
+  if (ContainsChar(name, '\0')) {
     SetHostFileError(ENOENT, "opening", name);
     return;
   }
@@ -325,7 +225,7 @@ void OpenForReading(std::string_view name) {
 
 void OpenForSaving(std::string_view name) {
   if (PendingFileError() != 0) return;
-  if (name.empty() || HasNul(name)) {
+  if (name.empty() || ContainsChar(name, '\0')) {
     SetHostFileError(ENOENT, "creating", name);
     return;
   }
@@ -415,86 +315,46 @@ bool WorldFileOpen() {
   return file_mode != FileMode::Closed;
 }
 
-bool AtEnd() {
-  const int next = Peek();
-  return next < 0 || next == EndOfText;
-}
-
-bool AtLineEnd() {
-  const int next = Peek();
-  return next < 0 || next == EndOfText || IsLineEnd(next);
-}
-
-std::uint8_t ReadByte() {
-  const int next = Peek();
-  if (next < 0) return EndOfText;
-  Take();
-  return static_cast<std::uint8_t>(next);
-}
-
-void SkipLine() {
-  for (;;) {
-    const int next = Peek();
-    if (next < 0 || next == EndOfText) return;
-    const bool line_end = IsLineEnd(next);
-    Take();
-    if (next == CarriageReturn) {
-      if (Peek() == LineFeed) Take();
-      return;
-    }
-    if (line_end) return;
-  }
-}
-
-std::int32_t ReadNumber() {
-  int next;
-  for (;;) {
-    next = Peek();
-    if (next < 0 || next == EndOfText) return 0;
-    if (next > 0x20) break;
-    Take();
-  }
-  std::string token;
-  while (token.size() < MaxNumberToken) {
-    next = Peek();
-    if (next < 0 || next <= 0x20) break;
-    token.push_back(static_cast<char>(next));
-    Take();
-  }
-  std::int32_t value = 0;
-  if (!ConvertToken(token, value)) {
-    SetFileError(MalformedNumber, "reading", file_name, "malformed number");
-    return 0;
-  }
-  return value;
-}
-
 void WriteByte(std::uint8_t byte) {
   if (file_mode != FileMode::Writing || PendingFileError() != 0) return;
   buffer[buffer_length++] = byte;
   if (buffer_length == buffer.size()) Flush();
 }
 
+ByteSource& WorldFileSource() {
+  // Reads the open WorldFile through the host calls; nothing once a file
+  // error is pending, or when the file is not open for reading.
+  class FileSource final : public ByteSource {
+   public:
+    ssize_t Read(std::uint8_t* into, std::size_t size) override {
+      if (file_mode != FileMode::Reading || PendingFileError() != 0) return 0;
+      const ssize_t got = current_calls.read(file_fd, into, size);
+      if (got > 0) {
+        read_since_serve += static_cast<std::size_t>(got);
+        if (read_since_serve >= BytesBetweenServes) {
+          read_since_serve = 0;
+          ServeInput();
+        }
+      }
+      return got;
+    }
+  };
+  static FileSource source;
+  return source;
+}
+
+ByteSink& WorldFileSink() {
+  class FileSink final : public ByteSink {
+   public:
+    void Write(std::string_view bytes) override { WriteText(bytes); }
+  };
+  static FileSink sink;
+  return sink;
+}
+
 void WriteText(std::string_view text) {
   for (const char c : text)
     WriteByte(static_cast<std::uint8_t>(c));
-}
-
-void WriteUnsigned(std::uint32_t value) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  WriteText(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
-}
-
-void WriteSigned(std::int32_t value) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  WriteText(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
-}
-
-void WriteLineEnd() {
-  WriteByte(CarriageReturn);
-  WriteByte(LineFeed);
 }
 
 void ResetTextFileState() {
@@ -503,8 +363,6 @@ void ResetTextFileState() {
   RemoveTemporaryFile();
   backup_path.clear();
   file_name.clear();
-  host_at_end = false;
-  after_cr = false;
   current_calls = StandardFileCalls();
 }
 

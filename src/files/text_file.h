@@ -1,26 +1,16 @@
-// WorldFile: the text file the world is read from and written to, through a
-// 128-byte buffer. Every operation leaves its failure pending (file_error.h).
-//
-// Reading: CR (0x0D) ends a line and an LF (0x0A) right after a CR belongs to
-// that line end. A lone LF -- one that does not follow a CR -- ends a line as
-// CR LF does, so files made with ordinary editors on this system read as
-// their author meant. A CR LF file reads as before as long as every LF in it
-// follows a CR; a stray LF inside a row now ends the line there. 0x1A marks
-// the end of the text.
+// WorldFile: the one file the program reads a world from or writes one to,
+// open only during a load or a save. Every operation leaves its failure
+// pending (file_error.h); while a code is pending, further reads and writes
+// do nothing.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace quorvin {
+#include "files/byte_stream.h"
+#include "files/text_reader.h"
 
-inline constexpr std::uint8_t CarriageReturn = 0x0D;
-inline constexpr std::uint8_t LineFeed = 0x0A;
-inline constexpr std::uint8_t EndOfText = 0x1A;
-inline constexpr std::size_t WorldFileBufferSize = 128;
-// A number token is cut after this many bytes; the rest stays in the file.
-inline constexpr std::size_t MaxNumberToken = 32;
+namespace quorvin {
 
 // Opens WorldFile for reading on `name` (read-only: the file is not changed).
 void OpenForReading(std::string_view name);
@@ -46,29 +36,17 @@ void CloseWorldFile();
 std::string AbandonWorldFile();
 bool WorldFileOpen();
 
-// True when the next byte is 0x1A or no byte is left; takes nothing.
-bool AtEnd();
-// True when the next byte ends a line (CR, or a lone LF) or the text (0x1A,
-// or no byte left); takes nothing.
-bool AtLineEnd();
-// Takes and returns the next byte, whatever it is; 0x1A, taking nothing, when
-// no byte is left.
-std::uint8_t ReadByte();
-// Takes bytes up to and including the next line end (CR, then one LF if the
-// next byte is LF; or a lone LF). Stops before a 0x1A and when no byte is left.
-void SkipLine();
-// Skips blanks, control bytes and line ends, then reads one token of at most
-// 32 bytes above 0x20 as a signed 32-bit number: an optional sign, then
-// decimal digits or "$" and hexadecimal digits. 0 when the text ends first.
-// Any other token leaves code 106 pending and reads as 0.
-std::int32_t ReadNumber();
+// The open WorldFile as a source of bytes for a TextReader, read straight
+// from the host; a failed read gives -1 with its errno. Every 64 KiB it lets
+// the platform take in input (ServeInput), so that a long load stays
+// responsive. Gives no byte once a file error is pending.
+ByteSource& WorldFileSource();
 
+// Writes through the 128-byte buffer; written out when full and at the close.
 void WriteByte(std::uint8_t byte);
 void WriteText(std::string_view text);
-void WriteUnsigned(std::uint32_t value);
-void WriteSigned(std::int32_t value);
-// CR LF.
-void WriteLineEnd();
+// The open WorldFile as a sink of bytes: WriteText.
+ByteSink& WorldFileSink();
 
 // WorldFile closed (a leftover temporary file removed), the standard host
 // calls back. Part of ResetWorldFileState.

@@ -1,20 +1,25 @@
-// The world file: reading it into the world and writing the world back.
+// The world file on disk: reading the file named by WorldFileName into a
+// world image, and writing one to it, under the file-error rule.
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "files/world_format.h"
 
 namespace quorvin {
 
 // The current world file's name, at most 255 characters; empty until a world is chosen.
 extern std::string WorldFileName;
 
-// Reads the file named by WorldFileName into a new world (no world may be
-// allocated). Ends the program when the world is too large for memory (exit
-// code 1) or for the screen (2), or when a file operation fails.
-void LoadWorld();
-// Writes the world to the file named by WorldFileName, with the current
-// Generation, StepDelay and CurrentStyle. Ends the program when a file operation fails.
-void SaveWorld();
+// Reads the world file `name`. A failure to open or read it, or a malformed
+// number, ends the program with its file error (CheckFileError); otherwise
+// the file is closed and the read comes back: a world, or a size refusal.
+WorldRead ReadWorldFile(std::string_view name);
+// Writes `world` as the world file `name` (OpenForSaving: the old world or the
+// new one is whole at every moment). A failure ends the program with its file
+// error.
+void WriteWorldFile(std::string_view name, const WorldImage& world);
 
 // WorldFileName back to empty, WorldFile closed (a leftover temporary file
 // removed), the probe's file forgotten and the standard host calls in use.

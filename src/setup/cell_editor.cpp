@@ -7,6 +7,7 @@
 #include "files/world_file.h"
 #include "platform/keyboard.h"
 #include "platform/timing.h"
+#include "setup/world_storage.h"
 #include "world/world.h"
 
 namespace quorvin {

@@ -1,8 +1,8 @@
 #include "setup/new_world_dialog.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "display/cells.h"
@@ -21,49 +21,11 @@ namespace quorvin {
 
 namespace {
 
-// The digit's value in `base` (10 or 16), or nothing when it is not one.
-std::optional<std::uint32_t> DigitValue(char ch, std::uint32_t base) {
-  if (ch >= '0' && ch <= '9') return static_cast<std::uint32_t>(ch - '0');
-  if (base == 16 && ch >= 'A' && ch <= 'F') return static_cast<std::uint32_t>(ch - 'A' + 10);
-  if (base == 16 && ch >= 'a' && ch <= 'f') return static_cast<std::uint32_t>(ch - 'a' + 10);
-  return std::nullopt;
-}
-
-// The answer as a signed 32-bit value; 0 for anything that is not a number.
+// The answer as a signed 32-bit value, after the blanks it starts with; 0
+// for anything that is not a number (a trailing blank included).
 std::int32_t AnswerValue(std::string_view answer) {
-  std::size_t at = 0;
-  while (at < answer.size() && answer[at] == ' ')
-    ++at;
-
-  bool negative = false;
-  if (at < answer.size() && (answer[at] == '+' || answer[at] == '-')) {
-    negative = answer[at] == '-';
-    ++at;
-  }
-
-  std::uint32_t base = 10;
-  if (at < answer.size() && answer[at] == '$') {
-    base = 16;
-    ++at;
-  }
-
-  // Decimal values must lie in the signed 32-bit range (one further below zero
-  // than above it); hexadecimal ones may use all 32 bits.
-  const std::uint64_t limit =
-      base == 16 ? 0xFFFF'FFFFull : (negative ? 0x8000'0000ull : 0x7FFF'FFFFull);
-  if (at == answer.size()) return 0;  // no digits
-  std::uint64_t magnitude = 0;
-  for (; at < answer.size(); ++at) {
-    const std::optional<std::uint32_t> digit = DigitValue(answer[at], base);
-    if (!digit) return 0;  // anything after the digits, a blank included
-    magnitude = magnitude * base + *digit;
-    if (magnitude > limit) return 0;
-  }
-
-  // Two's complement throughout: a hexadecimal pattern is taken as signed
-  // before the minus sign negates it.
-  const std::uint32_t pattern = static_cast<std::uint32_t>(magnitude);
-  return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+  const std::size_t digits = std::min(answer.find_first_not_of(' '), answer.size());
+  return NumberValue(answer.substr(digits)).value_or(0);
 }
 
 // Writes a question at the current position, where its answer field follows.

@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "setup/world_storage.h"
+
 namespace quorvin {
 
 namespace fs = std::filesystem;

@@ -1,13 +1,18 @@
-// The reading operations of the world file: numbers, line ends, the end of
-// the text, and the pending error they leave.
+// The world file's text reader: numbers, line ends, the end of the text,
+// and the failure it keeps.
+#include "files/text_reader.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "files/file_error.h"
-#include "files/text_file.h"
+#include "files/world_file.h"
 #include "files_fixture.h"
 
 namespace quorvin {
@@ -15,13 +20,28 @@ namespace {
 
 class TextReaderTest : public FilesTest {
  protected:
+  // A new reader over `bytes`.
   void Open(std::string_view bytes) {
-    CloseWorldFile();
-    ResetFileErrorState();
-    WriteFile("text", bytes);
-    OpenForReading("text");
-    ASSERT_EQ(PendingFileError(), 0);
+    bytes_ = std::string(bytes);
+    source_ = std::make_unique<MemorySource>(bytes_);
+    reader_ = std::make_unique<TextReader>(*source_);
   }
+  std::int32_t ReadNumber() { return reader_->ReadNumber(); }
+  std::uint8_t ReadByte() { return reader_->ReadByte(); }
+  bool AtEnd() { return reader_->AtEnd(); }
+  bool AtLineEnd() { return reader_->AtLineEnd(); }
+  void SkipLine() { reader_->SkipLine(); }
+  // The file error code the reader's failure stands for; 0 when none.
+  int Pending() const {
+    return reader_->Failure().kind == ReadFailure::Kind::MalformedNumber ? MalformedNumber
+           : reader_->Failed()                                           ? OtherFileError
+                                                                         : 0;
+  }
+
+ private:
+  std::string bytes_;
+  std::unique_ptr<MemorySource> source_;
+  std::unique_ptr<TextReader> reader_;
 };
 
 struct NumberCase {
@@ -72,7 +92,7 @@ TEST_F(TextReaderTest, ReadNumberForms) {
     SCOPED_TRACE("bytes \"" + c.bytes + "\"");
     Open(c.bytes);
     EXPECT_EQ(ReadNumber(), c.value);
-    EXPECT_EQ(PendingFileError(), c.pending);
+    EXPECT_EQ(Pending(), c.pending);
     if (c.pending == 0) {
       EXPECT_EQ(ReadByte(), c.next);
     }
@@ -80,12 +100,10 @@ TEST_F(TextReaderTest, ReadNumberForms) {
 }
 
 TEST_F(TextReaderTest, MalformedNumberReport) {
-  Open("12abc");
-  ReadNumber();
-  EXPECT_EQ(FileErrorReport(), "Runtime error 106 reading 'text': malformed number");
+  WriteFile("text", "12abc");
   try {
-    CheckFileError();
-    FAIL() << "CheckFileError returned with a code pending";
+    ReadWorldFile("text");
+    FAIL() << "a malformed number did not end the program";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, 106);
     EXPECT_EQ(e.console_line, "Runtime error 106 reading 'text': malformed number");
@@ -93,16 +111,43 @@ TEST_F(TextReaderTest, MalformedNumberReport) {
   }
 }
 
-TEST_F(TextReaderTest, ReadsNothingWhileACodeIsPending) {
+TEST_F(TextReaderTest, ReadsNothingAfterAFailure) {
   Open("12abc 7\r\nxyz");
   ReadNumber();
-  ASSERT_EQ(PendingFileError(), MalformedNumber);
+  ASSERT_EQ(Pending(), MalformedNumber);
   EXPECT_EQ(ReadNumber(), 0);
   EXPECT_EQ(ReadByte(), 0x1A);
   EXPECT_TRUE(AtEnd());
   SkipLine();
-  ResetFileErrorState();
-  EXPECT_EQ(ReadNumber(), 7);  // nothing was taken meanwhile
+  EXPECT_EQ(Pending(), MalformedNumber) << "the first failure is the one kept";
+}
+
+// A source that refuses its second read.
+class FailingSource final : public ByteSource {
+ public:
+  ssize_t Read(std::uint8_t* buffer, std::size_t size) override {
+    if (++reads > 1) {
+      errno = EIO;
+      return -1;
+    }
+    const std::string line = std::string(size - 2, ' ') + "\r\n";
+    std::copy(line.begin(), line.end(), buffer);
+    return static_cast<ssize_t>(size);
+  }
+  int reads = 0;
+};
+
+TEST_F(TextReaderTest, ARefusedReadIsAHostFailure) {
+  FailingSource source;
+  TextReader reader(source);
+  reader.SkipLine();  // the whole first buffer
+  EXPECT_FALSE(reader.Failed());
+  EXPECT_EQ(reader.ReadNumber(), 0);
+  EXPECT_EQ(reader.Failure().kind, ReadFailure::Kind::Host);
+  EXPECT_EQ(reader.Failure().host_error, EIO);
+  EXPECT_EQ(source.reads, 2) << "nothing is read after the failure";
+  reader.SkipLine();
+  EXPECT_EQ(source.reads, 2);
 }
 
 TEST_F(TextReaderTest, EndOfTextAndBytes) {
@@ -119,7 +164,7 @@ TEST_F(TextReaderTest, EndOfTextAndBytes) {
   EXPECT_EQ(ReadByte(), 'b');
   EXPECT_TRUE(AtEnd());
   EXPECT_EQ(ReadByte(), 0x1A);  // no byte left: 0x1A, nothing taken
-  EXPECT_EQ(PendingFileError(), 0);
+  EXPECT_EQ(Pending(), 0);
 
   Open("\r\n");
   EXPECT_TRUE(AtLineEnd());
@@ -179,7 +224,7 @@ TEST_F(TextReaderTest, LongTextThroughTheBuffer) {
     SkipLine();
   }
   EXPECT_TRUE(AtEnd());
-  EXPECT_EQ(PendingFileError(), 0);
+  EXPECT_EQ(Pending(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "files/text_file.h"
 #include "files_fixture.h"
 #include "platform/graphics.h"
+#include "setup/world_storage.h"
 #include "support/screen_reader.h"
 
 namespace quorvin {
