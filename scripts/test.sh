@@ -2,7 +2,8 @@
 # Builds and runs the whole test suite: the warning-free release build with
 # every test (the window tests under Xvfb included), the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, a warning-free build with
-# clang, and a minute of fuzzing the world file reader.
+# clang, and a minute each of fuzzing the world file reader and the
+# converter's round trip of worlds through RLE.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -27,13 +28,15 @@ echo "=== clang build (warnings as errors) ==="
 cmake -S "$top" -B "$top/build/clang" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
   -DQUORVIN_WERROR=ON >/dev/null
 cmake --build "$top/build/clang" -j"$jobs"
-echo "=== fuzzing the world file reader for 60 seconds ==="
+echo "=== fuzzing: the world file reader, and a world's round trip through RLE, 60 seconds each ==="
 cmake -S "$top" -B "$top/build/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVIN_BUILD_FUZZ=ON -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF \
   -DQUORVIN_BUILD_SDL=OFF >/dev/null
-cmake --build "$top/build/fuzz" --target world_reader_fuzz -j"$jobs"
-mkdir -p "$top/build/fuzz/corpus"
-"$top/build/fuzz/fuzz/world_reader_fuzz" -max_total_time=60 -max_len=8192 -timeout=10 \
-  "$top/build/fuzz/corpus" "$top/fuzz/corpus"
+cmake --build "$top/build/fuzz" --target world_reader_fuzz world_rle_round_trip_fuzz -j"$jobs"
+for fuzzer in world_reader_fuzz world_rle_round_trip_fuzz; do
+  mkdir -p "$top/build/fuzz/corpus/$fuzzer"
+  "$top/build/fuzz/fuzz/$fuzzer" -max_total_time=60 -max_len=8192 -timeout=10 \
+    "$top/build/fuzz/corpus/$fuzzer" "$top/fuzz/corpus"
+done
 
 echo "All test suites passed."
