@@ -7,7 +7,8 @@
 # the binaries to this machine's processor: the step and redraw kernels
 # choose their instructions at run time, so the package runs on any x86-64
 # processor as long as no -march=native (or any other instruction-set flag)
-# reaches the build; that is checked before the package is made.
+# reaches the build; scripts/check-portable.sh checks the flags and the
+# programs' instructions before the package is made.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$top/build/package
@@ -17,23 +18,15 @@ tree=$out/tree
 
 cd "$top"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) -fno-ident"
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 
 cmake -S "$top" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DQUORVIN_WERROR=ON \
   -DQUORVIN_DEBIAN_PACKAGE=ON -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" > /dev/null
 
-# Every compile command of the package build, searched for flags that would
-# let the compiler use instructions some x86-64 processors lack.
-tied=$(grep -oE -- '-(march|mtune|mcpu)=[^ "]*|-m(sse3|ssse3|sse4[^ "]*|avx[^ "]*|fma|bmi2?|popcnt|lzcnt|f16c|movbe)\b' \
-  "$tree/compile_commands.json" | sort -u || true)
-if [[ -n $tied ]]; then
-  echo "package.sh: the build would not run on every x86-64 processor; it has: $tied" >&2
-  exit 1
-fi
-
 cmake --build "$tree" -j"$(nproc)"
+"$top/scripts/check-portable.sh" "$tree"
 rm -f "$out"/quorvin_*.deb
 cpack --config "$tree/CPackConfig.cmake" -B "$out" > "$out/cpack.log" 2>&1 ||
   { cat "$out/cpack.log" >&2; exit 1; }

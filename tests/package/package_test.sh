@@ -62,6 +62,32 @@ else
   exit 1
 fi
 
+# --- The portability check refuses what would not run everywhere ---
+
+# A stand-in tree whose "quorvin" adds arrays with AVX2 outside any kernel;
+# the same program for plain x86-64; and compile commands that ask for this
+# machine's processor.
+fake=$work/fake
+mkdir -p "$fake/src/driver"
+echo '[{"command": "c++ -O2 -c program.cpp"}]' > "$fake/compile_commands.json"
+printf '%s\n' 'void Add(int* a, const int* b, int n) {' '  for (int i = 0; i < n; ++i) a[i] += b[i];' \
+  '}' 'int main() {}' > "$work/add.cpp"
+portable() { "$source/scripts/check-portable.sh" "$fake" > /dev/null 2>&1; }
+if ! c++ -O3 -mavx2 -o "$fake/src/driver/quorvin" "$work/add.cpp" 2> "$work/cc.err"; then
+  fail "could not compile the stand-in program: $(cat "$work/cc.err")"
+elif portable; then
+  fail "check-portable.sh accepts AVX2 instructions outside the kernels"
+elif c++ -O3 -o "$fake/src/driver/quorvin" "$work/add.cpp" && ! portable; then
+  fail "check-portable.sh refuses a program built for plain x86-64"
+else
+  echo '[{"command": "c++ -O2 -march=native -c program.cpp"}]' > "$fake/compile_commands.json"
+  if portable; then
+    fail "check-portable.sh accepts -march=native"
+  else
+    pass "check-portable.sh refuses AVX2 outside the kernels and -march=native, accepts plain x86-64"
+  fi
+fi
+
 # --- Its control fields ---
 
 field() { dpkg-deb --field "$deb" "$1"; }
