@@ -22,7 +22,7 @@
 namespace quorvin {
 namespace {
 
-constexpr int kStepsPerIteration = 1000;
+constexpr int StepsPerIteration = 1000;
 
 void TenGliders() {
   // Spread along one diagonal and all flying the same way, so they never meet.
@@ -87,12 +87,12 @@ void RunScene(benchmark::State& state, const Scene& scene, void (*step)(), StepK
     state.PauseTiming();
     RestoreScene(scene);
     state.ResumeTiming();
-    for (int k = 0; k < kStepsPerIteration; ++k)
+    for (int k = 0; k < StepsPerIteration; ++k)
       step();
     benchmark::ClobberMemory();
   }
   state.counters["generations"] =
-      benchmark::Counter(kStepsPerIteration, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(StepsPerIteration, benchmark::Counter::kIsIterationInvariantRate);
   ResetWorldState();
 }
 
@@ -102,7 +102,7 @@ void RunScene(benchmark::State& state, const Scene& scene, void (*step)(), StepK
 void PrintTable(std::FILE* out, const MedianReporter& reporter, const std::vector<Scene>& scenes) {
   // The median microseconds of one generation of a step on a world; 0 when not run.
   auto time = [&](const Scene& scene, const char* step) {
-    return reporter.Microseconds(scene.name + "/" + step) / kStepsPerIteration;
+    return reporter.Microseconds(scene.name + "/" + step) / StepsPerIteration;
   };
   bool sse2 = false;
   for (const Scene& scene : scenes)

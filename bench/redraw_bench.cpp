@@ -20,16 +20,16 @@
 #include "display/cells.h"
 #include "display/screen_text.h"
 #include "median_table.h"
-#include "scenes.h"
 #include "platform/backend.h"
 #include "platform/scripted_backend.h"
+#include "scenes.h"
 #include "world/generation.h"
 #include "world/world.h"
 
 namespace quorvin {
 namespace {
 
-constexpr int kCycles = 1000;
+constexpr int Cycles = 1000;
 
 ScriptedBackend backend;
 
@@ -51,7 +51,7 @@ void Run(benchmark::State& state, const Scene& scene) {
     ClearScreen();
     Clock::duration redraws{};
     Clock::duration steps{};
-    for (int k = 0; k < kCycles; ++k) {
+    for (int k = 0; k < Cycles; ++k) {
       const auto start = Clock::now();
       UpdateDisplay();
       const auto between = Clock::now();
@@ -67,7 +67,7 @@ void Run(benchmark::State& state, const Scene& scene) {
   }
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["step_us"] =
-      std::chrono::duration<double, std::micro>(all_steps).count() / iterations / kCycles;
+      std::chrono::duration<double, std::micro>(all_steps).count() / iterations / Cycles;
   state.counters["ratio"] = ratios / iterations;
   state.counters["cell_px"] = CellW;
 }
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   quorvin::RunBenchmarks(reporter, table);
   for (const quorvin::Scene& scene : scenes) {
     const double step = reporter.Counter(scene.name, "step_us");
-    const double redraw = reporter.Microseconds(scene.name) / quorvin::kCycles;
+    const double redraw = reporter.Microseconds(scene.name) / quorvin::Cycles;
     quorvin::PrintRow(
         stdout,
         "redraw pass, Block, scripted backend: " + scene.label + " (step us/gen; redraw pass us)",

@@ -35,21 +35,20 @@
 #include "driver/run_loop.h"
 #include "files/world_file.h"
 #include "median_table.h"
-#include "scenes.h"
 #include "platform/backend.h"
 #include "platform/exit.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/scripted_backend.h"
 #include "platform/timing.h"
+#include "scenes.h"
 #include "world/generation.h"
 #include "world/world.h"
 
 namespace quorvin {
 namespace {
 
-constexpr int kCycles = 1000;
-constexpr std::uint8_t kEsc = 27;
+constexpr int Cycles = 1000;
 
 std::vector<Scene> Scenes() {
   const auto soup = [] { Soup(); };
@@ -85,7 +84,7 @@ void Bare(benchmark::State& state, const Scene& scene) {
     state.PauseTiming();
     Restore(scene);
     state.ResumeTiming();
-    for (int k = 0; k < kCycles; ++k)
+    for (int k = 0; k < Cycles; ++k)
       NextGeneration();
     benchmark::ClobberMemory();
   }
@@ -96,12 +95,12 @@ void Loop(benchmark::State& state, const Scene& scene) {
   for (auto _ : state) {
     state.PauseTiming();
     Restore(scene);
-    // The last idle poll comes in cycle kCycles - 1; Esc is read in the next.
-    backend.Idle(kCycles - 1).Key(kEsc);
+    // The last idle poll comes in cycle Cycles - 1; Esc is read in the next.
+    backend.Idle(Cycles - 1).Key(KeyEsc);
     state.ResumeTiming();
     RunLoop();
     benchmark::ClobberMemory();
-    if (Generation != scene.generation + kCycles) {
+    if (Generation != scene.generation + Cycles) {
       state.SkipWithError("the loop did not run the planned number of cycles");
       break;
     }
@@ -128,9 +127,9 @@ void Overhead(benchmark::State& state, const Scene& scene) {
   Restore(scene);
   for (auto _ : state) {
     state.PauseTiming();
-    backend.Idle(kCycles);
+    backend.Idle(Cycles);
     state.ResumeTiming();
-    for (int k = 0; k < kCycles; ++k) {
+    for (int k = 0; k < Cycles; ++k) {
       Delay(StepDelay);
       UpdateDisplay();
       ++Generation;
@@ -142,10 +141,10 @@ void Overhead(benchmark::State& state, const Scene& scene) {
 
 void PrintRows(const MedianReporter& reporter, const std::vector<Scene>& scenes) {
   for (const Scene& scene : scenes) {
-    const double bare = reporter.Microseconds(scene.name + "/bare") / kCycles;
+    const double bare = reporter.Microseconds(scene.name + "/bare") / Cycles;
     const double loop = reporter.Microseconds(scene.name + "/loop");
     const double entry = reporter.Microseconds(scene.name + "/entry");
-    const double cycle = loop > 0 ? (loop - entry) / kCycles : 0;
+    const double cycle = loop > 0 ? (loop - entry) / Cycles : 0;
     PrintRow(stdout,
              "run loop, Status, delay 0, scripted backend: " + scene.label +
                  " (bare step us/gen; one cycle us)",

@@ -20,7 +20,7 @@ namespace quorvin {
 
 namespace {
 
-constexpr const char* kProgram = "quorvin-convert";
+constexpr const char* Program = "quorvin-convert";
 
 enum class Target { World, Rle, Cells };
 
@@ -260,13 +260,13 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
       return ConvertOk;
     }
     if (options.version) {
-      out << kProgram << " " << QUORVIN_VERSION << "\n";
+      out << Program << " " << QUORVIN_VERSION << "\n";
       return ConvertOk;
     }
     if (!options.input) throw UsageError{"no input file (use - for standard input)"};
   } catch (const UsageError& error) {
-    err << kProgram << ": " << error.message << "\n"
-        << "Try '" << kProgram << " --help' for more information.\n";
+    err << Program << ": " << error.message << "\n"
+        << "Try '" << Program << " --help' for more information.\n";
     return ConvertUsage;
   }
 
@@ -274,7 +274,7 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
   const std::string input_label = input == "-" ? "standard input" : input;
   const std::optional<std::string> bytes = ReadInput(input, in);
   if (!bytes) {
-    err << kProgram << ": cannot read " << input_label << ": " << std::strerror(errno) << "\n";
+    err << Program << ": cannot read " << input_label << ": " << std::strerror(errno) << "\n";
     return ConvertRefused;
   }
 
@@ -282,11 +282,11 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
   try {
     result = Convert(options, *bytes);
   } catch (const UsageError& error) {
-    err << kProgram << ": " << error.message << "\n"
-        << "Try '" << kProgram << " --help' for more information.\n";
+    err << Program << ": " << error.message << "\n"
+        << "Try '" << Program << " --help' for more information.\n";
     return ConvertUsage;
   } catch (const ConvertError& error) {
-    err << kProgram << ": " << input_label << ": " << error.what() << "\n";
+    err << Program << ": " << input_label << ": " << error.what() << "\n";
     return ConvertRefused;
   }
 
@@ -294,7 +294,7 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
     out << result;
     out.flush();
     if (!out) {
-      err << kProgram << ": cannot write to standard output\n";
+      err << Program << ": cannot write to standard output\n";
       return ConvertRefused;
     }
     return ConvertOk;
@@ -303,7 +303,7 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
   if (file) file.write(result.data(), static_cast<std::streamsize>(result.size()));
   if (file) file.close();
   if (!file) {
-    err << kProgram << ": cannot write " << *options.output << ": " << std::strerror(errno) << "\n";
+    err << Program << ": cannot write " << *options.output << ": " << std::strerror(errno) << "\n";
     return ConvertRefused;
   }
   return ConvertOk;

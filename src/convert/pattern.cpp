@@ -74,8 +74,8 @@ std::optional<unsigned> DigitSet(std::string_view digits) {
   return set;
 }
 
-constexpr unsigned kBirth = 1u << 3;
-constexpr unsigned kSurvival = (1u << 2) | (1u << 3);
+constexpr unsigned Birth = 1u << 3;
+constexpr unsigned Survival = (1u << 2) | (1u << 3);
 
 // True when `rule` (lower case, no blanks at the ends) spells Conway's Life.
 bool IsConwaysLife(const std::string& rule) {
@@ -100,14 +100,14 @@ bool IsConwaysLife(const std::string& rule) {
         if (i == rule.size()) return false;
       }
     }
-    return birth == kBirth && survival == kSurvival;
+    return birth == Birth && survival == Survival;
   }
   // The old spelling: survival counts, a slash, birth counts.
   const std::size_t slash = rule.find('/');
   if (slash == std::string::npos) return false;
   std::optional<unsigned> survival = DigitSet(std::string_view(rule).substr(0, slash));
   std::optional<unsigned> birth = DigitSet(std::string_view(rule).substr(slash + 1));
-  return birth == kBirth && survival == kSurvival;
+  return birth == Birth && survival == Survival;
 }
 
 // One side of a ":T" size: digits, at most 65535.

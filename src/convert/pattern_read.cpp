@@ -16,7 +16,7 @@ namespace quorvin {
 namespace {
 
 // More live cells than any world can hold.
-constexpr std::size_t kMaxLiveCells = GridCellLimit - 1;
+constexpr std::size_t MaxLiveCells = GridCellLimit - 1;
 
 struct TextLine {
   std::string_view text;
@@ -86,10 +86,10 @@ std::optional<TorusSize> RuleOnLine(std::string_view rule, int line) {
 }
 
 void AddCell(Pattern& pattern, std::int64_t x, std::int64_t y, int line, std::size_t column) {
-  if (pattern.cells.size() >= kMaxLiveCells) {
+  if (pattern.cells.size() >= MaxLiveCells) {
     Malformed(
         line, column,
-        "more than " + std::to_string(kMaxLiveCells) + " live cells; no world can hold that many");
+        "more than " + std::to_string(MaxLiveCells) + " live cells; no world can hold that many");
   }
   pattern.cells.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
 }

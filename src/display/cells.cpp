@@ -8,6 +8,7 @@
 #include "display/redraw_kernels.h"
 #include "display/screen_text.h"
 #include "platform/graphics.h"
+#include "platform/vector_kernels.h"
 #include "world/world.h"
 
 namespace quorvin {
@@ -15,6 +16,16 @@ namespace quorvin {
 DrawStyle CurrentStyle = DrawStyle::Block;
 std::uint16_t CellW = 0;
 std::uint16_t CellH = 0;
+namespace {
+
+// The vector kernels, fastest first, and what each needs of the processor.
+constexpr KernelsNeed<RedrawKernels> redraw_kernel_needs[] = {
+    {RedrawKernels::Avx2, InstructionSet::Avx2},
+    {RedrawKernels::Ssse3, InstructionSet::Ssse3},
+};
+
+}  // namespace
+
 RedrawKernels ActiveRedrawKernels = BestRedrawKernels();
 
 namespace {
@@ -160,7 +171,7 @@ const redraw::KernelSet* VectorKernels() {
   if (CellW > 2) return nullptr;
   for (const RedrawKernels kernels : {RedrawKernels::Avx2, RedrawKernels::Ssse3}) {
     const redraw::KernelSet& set =
-        kernels == RedrawKernels::Avx2 ? redraw::avx2::kKernels : redraw::ssse3::kKernels;
+        kernels == RedrawKernels::Avx2 ? redraw::avx2::Kernels : redraw::ssse3::Kernels;
     if (ActiveRedrawKernels >= kernels && WorldWidth >= set.lanes) return &set;
   }
 #endif
@@ -272,18 +283,11 @@ void RedrawCellByCell() {
 }  // namespace
 
 bool RedrawKernelsSupported(RedrawKernels kernels) {
-#if defined(__x86_64__) || defined(__i386__)
-  if (kernels == RedrawKernels::Avx2) return __builtin_cpu_supports("avx2");
-  if (kernels == RedrawKernels::Ssse3) return __builtin_cpu_supports("ssse3");
-#endif
-  return kernels == RedrawKernels::Portable;
+  return KernelsRunHere<RedrawKernels>(kernels, redraw_kernel_needs);
 }
 
 RedrawKernels BestRedrawKernels() {
-  for (const RedrawKernels kernels : {RedrawKernels::Avx2, RedrawKernels::Ssse3}) {
-    if (RedrawKernelsSupported(kernels)) return kernels;
-  }
-  return RedrawKernels::Portable;
+  return FastestKernelsHere<RedrawKernels>(redraw_kernel_needs, RedrawKernels::Portable);
 }
 
 void UpdateDisplay() {

@@ -12,10 +12,6 @@ namespace quorvin {
 
 namespace {
 
-constexpr std::uint8_t KeyExtended = 0;
-constexpr std::uint8_t KeyBackspace = 8;
-constexpr std::uint8_t KeyEnter = 13;
-constexpr std::uint8_t KeyEsc = 27;
 // Bytes typed into the text: the blank up to 128 inclusive.
 constexpr std::uint8_t FirstTyped = 32;
 constexpr std::uint8_t LastTyped = 128;

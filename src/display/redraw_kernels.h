@@ -25,10 +25,10 @@ struct KernelSet {
 
 #if defined(__x86_64__) || defined(__i386__)
 namespace ssse3 {
-extern const KernelSet kKernels;
+extern const KernelSet Kernels;
 }
 namespace avx2 {
-extern const KernelSet kKernels;
+extern const KernelSet Kernels;
 }
 #endif
 

@@ -33,7 +33,7 @@ QUORVIN_KERNEL_INLINE Vec Lookup(Vec table, Vec index) {
   return _mm256_shuffle_epi8(table, index);
 }
 // Select goes by the top bit of each mask byte alone.
-constexpr bool kSelectByTopBit = true;
+constexpr bool SelectByTopBit = true;
 // Where `mask` is set, `if_set`; elsewhere `if_clear`.
 QUORVIN_KERNEL_INLINE Vec Select(Vec mask, Vec if_set, Vec if_clear) {
   return _mm256_blendv_epi8(if_clear, if_set, mask);

@@ -32,7 +32,7 @@ QUORVIN_KERNEL_INLINE Vec Lookup(Vec table, Vec index) {
   return _mm_shuffle_epi8(table, index);
 }
 // Select needs masks of whole bytes.
-constexpr bool kSelectByTopBit = false;
+constexpr bool SelectByTopBit = false;
 // Where `mask` is set, `if_set`; elsewhere `if_clear`.
 QUORVIN_KERNEL_INLINE Vec Select(Vec mask, Vec if_set, Vec if_clear) {
   return Or(And(mask, if_set), AndNot(mask, if_clear));

@@ -9,6 +9,7 @@
 #include "driver/run_loop.h"
 #include "files/file_error.h"
 #include "files/file_names.h"
+#include "files/text_file.h"
 #include "files/world_file.h"
 #include "platform/exit.h"
 #include "platform/graphics.h"
@@ -119,11 +120,15 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
     MainSequence(arguments);
     return 0;
   } catch (const ProgramExit& exit) {
+    // Whatever ended the program, a world file still open is given up: a
+    // temporary save file goes, and the old world is kept whole.
+    const std::string kept = AbandonWorldFile();
     CloseGraph();
     if (!exit.console_line.empty()) {
       std::ostream& stream = exit.stream == ConsoleStream::Err ? err : out;
       stream << exit.console_line << '\n' << std::flush;
     }
+    if (!kept.empty()) err << "The old world is kept in '" << kept << "'\n" << std::flush;
     return exit.code;
   }
 }

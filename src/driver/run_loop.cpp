@@ -16,7 +16,6 @@ std::uint8_t LastKey = 0;
 
 namespace {
 
-constexpr std::uint8_t EscKey = 27;
 // "+" doubles the delay only below this; the largest delay it reaches is 32768.
 constexpr std::uint16_t DoublingLimit = 32767;
 
@@ -89,7 +88,7 @@ void RunLoop() {
       LastKey = ReadKey();
       RunCommand(LastKey);
     }
-  } while (LastKey != EscKey);
+  } while (LastKey != KeyEsc);
 }
 
 void ResetRunLoopState() {

@@ -19,6 +19,8 @@ int pending_code = 0;
 std::string pending_operation;
 std::string pending_file;
 std::string pending_detail;
+// Where the old world is kept when a failed save leaves it under another name.
+std::string pending_kept;
 
 // True when the directory part of `file_name` (the current directory when it
 // has none) is an existing directory.
@@ -90,15 +92,18 @@ std::string FileErrorReport() {
   if (pending_code == 0) return {};
   char number[8];
   std::snprintf(number, sizeof number, "%03d", pending_code);
-  return "Runtime error " + std::string(number) + " " + pending_operation + " '" + pending_file +
-         "': " + pending_detail;
+  std::string report = "Runtime error " + std::string(number) + " " + pending_operation + " '" +
+                       pending_file + "': " + pending_detail;
+  if (!pending_kept.empty()) report += "; the old world is kept in '" + pending_kept + "'";
+  return report;
 }
 
 void CheckFileError() {
   if (pending_code == 0) return;
-  // A save in progress into a temporary file is dropped, so the old world
-  // file stays as it was; a file written in place is left as the failure left it.
-  AbandonWorldFile();
+  // A save in progress is given up: a temporary file goes and the old world
+  // file stays as it was, or, for a file part-written in place, the copy of
+  // the old world stays and the report names it.
+  pending_kept = AbandonWorldFile();
   EndProgram(pending_code, FileErrorReport(), ConsoleStream::Err);
 }
 
@@ -107,6 +112,7 @@ void ResetFileErrorState() {
   pending_operation.clear();
   pending_file.clear();
   pending_detail.clear();
+  pending_kept.clear();
 }
 
 }  // namespace quorvin

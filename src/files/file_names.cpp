@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/file_error.h"
+#include "files/world_path.h"
 
 namespace quorvin {
 namespace {
@@ -22,6 +23,60 @@ bool HasWildcard(std::string_view name) {
   return ContainsChar(name, '*') || ContainsChar(name, '?');
 }
 
+// The file the last successful probe made (it did not exist before); empty
+// when the probe found an existing file or failed.
+std::string probe_file;
+
+// Opens `name` for writing without changing anything that exists: a new file
+// is made exclusively (`made` is then true); an existing name must be a
+// regular file we may write, and is opened without being emptied. A failure
+// is left pending and gives -1.
+int OpenForProbe(const std::string& name, bool& made) {
+  constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0) {
+    made = true;
+    return fd;
+  }
+  if (errno != EEXIST) {
+    SetHostFileError(errno, "creating", name);
+    return -1;
+  }
+  const WorldPath target = FollowWorldPath(name);
+  if (target.error != 0) {
+    SetHostFileError(target.error, "creating", name);
+    return -1;
+  }
+  // A link to nothing: the save would make a file elsewhere, which the probe
+  // cannot try without making it.
+  if (!target.exists) {
+    SetHostFileError(ENOENT, "creating", name);
+    return -1;
+  }
+  // Devices and pipes are not world files, and are not opened at all: even
+  // an open may do something to a device.
+  if (!S_ISREG(target.info.st_mode)) {
+    SetFileError(AccessDenied, "creating", name, "not a regular file");
+    return -1;
+  }
+  if (IsReadOnly(target.info)) {
+    SetHostFileError(EACCES, "creating", name);
+    return -1;
+  }
+  fd = open(target.path.c_str(), flags);
+  if (fd < 0) {
+    SetHostFileError(errno, "creating", name);
+    return -1;
+  }
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    SetFileError(AccessDenied, "creating", name, "not a regular file");
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 bool ContainsChar(std::string_view text, char ch) {
@@ -30,38 +85,48 @@ bool ContainsChar(std::string_view text, char ch) {
 
 bool FileExists(std::string_view name) {
   if (HasWildcard(name) || !Usable(name)) return false;
+  // Only an ordinary file holds a world: a device, a pipe or a directory of
+  // that name counts as no file at all (reading one could take for ever).
   struct stat info {};
   if (stat(std::string(name).c_str(), &info) != 0) return false;
-  return !S_ISDIR(info.st_mode);
+  return S_ISREG(info.st_mode);
+}
+
+bool IsReadOnly(const struct stat& info) {
+  return (info.st_mode & 0222) == 0;
 }
 
 bool ProbeCreate(std::string_view name) {
   // A wildcard name is never usable, so none is made on disk either.
   if (HasWildcard(name)) return false;
+  probe_file.clear();
   int fd = -1;
+  bool made = false;
   if (PendingFileError() == 0) {
     if (!Usable(name)) {
       SetHostFileError(ENOENT, "creating", name);
     } else {
-      // Non-blocking, so that a pipe nobody reads refuses at once.
-      fd = open(std::string(name).c_str(),
-                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-      if (fd < 0) SetHostFileError(errno, "creating", name);
+      fd = OpenForProbe(std::string(name), made);
     }
   }
   if (TakeFileError() != 0) return false;
   // The close is not tested here: a failure stays pending for the next test.
   if (close(fd) != 0) SetHostFileError(errno, "closing", name);
-  return FileExists(name);
+  if (made) probe_file = name;
+  return true;
 }
 
 void EraseFile(std::string_view name) {
   if (PendingFileError() != 0) return;
-  if (!Usable(name)) {
-    SetHostFileError(ENOENT, "erasing", name);
-    return;
-  }
+  // What the probe did not make is not ours to erase: an existing file the
+  // user agreed to overwrite is replaced only when the world is saved.
+  if (probe_file.empty() || name != probe_file) return;
+  probe_file.clear();
   if (unlink(std::string(name).c_str()) != 0) SetHostFileError(errno, "erasing", name);
+}
+
+void ResetFileNameState() {
+  probe_file.clear();
 }
 
 }  // namespace quorvin

@@ -9,16 +9,19 @@
 #include <charconv>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "files/file_error.h"
+#include "files/file_names.h"
 #include "files/file_system.h"
+#include "files/save_copies.h"
+#include "files/world_path.h"
+#include "platform/keyboard.h"
 
 namespace quorvin {
 namespace {
 
-// Symbolic links followed from the world file's name before giving up.
-constexpr int MaxLinkHops = 40;
+// Input is served once per 64 KiB read.
+constexpr int LoadsBetweenServes = 65536 / static_cast<int>(WorldFileBufferSize);
 
 // The host calls in use; tests replace them through SetFileCalls.
 FileCalls current_calls = StandardFileCalls();
@@ -36,21 +39,20 @@ std::size_t buffer_length = 0;
 std::size_t buffer_position = 0;
 // Reading: the host has no more bytes.
 bool host_at_end = false;
+// Reading: buffer loads since input was last served. A large file takes a
+// while, and the window, Ctrl-Break and stop signals must not wait for it.
+int loads_since_serve = 0;
 // Reading: the last byte taken was a CR, so an LF next belongs to its line end.
 bool after_cr = false;
 // Writing through a temporary file: its path, and the path it replaces at the close.
 std::string temporary_path;
 std::string replaced_path;
+// Writing in place: the whole copy of the old contents, kept until the new
+// ones are completely on the disk.
+std::string backup_path;
 
 bool HasNul(std::string_view name) {
   return name.find('\0') != std::string_view::npos;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 void StartFile(int fd, FileMode mode, std::string_view name) {
@@ -61,6 +63,7 @@ void StartFile(int fd, FileMode mode, std::string_view name) {
   buffer_position = 0;
   host_at_end = false;
   after_cr = false;
+  loads_since_serve = 0;
 }
 
 void ForgetFile() {
@@ -97,6 +100,10 @@ int Peek() {
     }
     buffer_length = static_cast<std::size_t>(got);
     buffer_position = 0;
+    if (++loads_since_serve == LoadsBetweenServes) {
+      loads_since_serve = 0;
+      ServeInput();
+    }
   }
   return buffer[buffer_position];
 }
@@ -176,6 +183,95 @@ bool ConvertToken(std::string_view token, std::int32_t& value) {
   return true;
 }
 
+// The mode a new file gets: 0666 less the umask.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// A new world file at `path` (which does not exist yet): made as a temporary
+// file beside it and renamed into place at the close, so that no half-written
+// file ever carries the name; made directly when the directory takes no
+// temporary file (the open then reports why it cannot be made).
+void CreateWorldFile(std::string_view name, const std::string& path) {
+  std::string temporary = DirectoryOf(path) + "/.quorvin-save-XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd >= 0 && fchmod(fd, NewFileMode()) == 0) {
+    StartFile(fd, FileMode::Writing, name);
+    temporary_path = temporary;
+    replaced_path = path;
+    return;
+  }
+  if (fd >= 0) {
+    ::close(fd);
+    unlink(temporary.c_str());
+  }
+  fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    SetHostFileError(errno, "creating", name);
+    return;
+  }
+  StartFile(fd, FileMode::Writing, name);
+}
+
+// True when a new file renamed over the regular file at `path` (status
+// `info`) can be all the old one was: the name is its only link, it lies on
+// its directory's file system, and the directory lets us rename over it (a
+// sticky directory does only for the owner of the file or of the directory).
+bool RenameKeepsEverything(const std::string& path, const struct stat& info) {
+  if (info.st_nlink != 1) return false;
+  struct stat directory {};
+  if (stat(DirectoryOf(path).c_str(), &directory) != 0) return false;
+  if (directory.st_dev != info.st_dev) return false;  // a file mounted on its own
+  const uid_t us = geteuid();
+  if ((directory.st_mode & S_ISVTX) != 0 && us != 0 && us != info.st_uid &&
+      us != directory.st_uid) {
+    return false;
+  }
+  return true;
+}
+
+// Starts writing a temporary file beside `path` that will replace it, with
+// the old file's owner, group, mode and extended attributes. False, with
+// nothing left behind, when the temporary file cannot be given all of them.
+bool StartReplacing(std::string_view name, const std::string& path, const struct stat& info) {
+  std::string temporary = DirectoryOf(path) + "/.quorvin-save-XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;  // the directory takes no new file: in place, then
+  const mode_t mode = info.st_mode & 07777;
+  struct stat made {};
+  // The owner first: a change of owner clears the set-id bits the mode then gives back.
+  const bool kept = fchown(fd, info.st_uid, info.st_gid) == 0 && fchmod(fd, mode) == 0 &&
+                    CopyExtendedAttributes(path, fd) && fstat(fd, &made) == 0 &&
+                    made.st_uid == info.st_uid && made.st_gid == info.st_gid &&
+                    (made.st_mode & 07777) == mode;
+  if (!kept) {
+    ::close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  StartFile(fd, FileMode::Writing, name);
+  temporary_path = temporary;
+  replaced_path = path;
+  return true;
+}
+
+// Starts writing the regular file open as `fd` in place, so that it stays the
+// same file (its links, owner, group, mode and attributes with it). A whole
+// copy of its old contents is made first and kept until the new ones are on
+// the disk; a failure after that keeps the copy and names it.
+void WriteInPlace(int fd, std::string_view name, const std::string& path) {
+  std::string backup = BackUpContents(path, name);
+  if (backup.empty()) {
+    ::close(fd);
+    return;
+  }
+  StartFile(fd, FileMode::Writing, name);
+  backup_path = std::move(backup);
+  if (ftruncate(fd, 0) != 0) SetHostFileError(errno, "writing", name);
+}
+
 }  // namespace
 
 const FileCalls& StandardFileCalls() {
@@ -203,95 +299,78 @@ void OpenForReading(std::string_view name) {
     return;
   }
   // The name is handed over whole: a name cut short would open another file.
-  const int fd = open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Non-blocking, so that a pipe nobody writes cannot hold the open up.
+  const int fd = open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     SetHostFileError(errno, "opening", name);
+    return;
+  }
+  // Only a regular file is read: a device or a pipe may never end.
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    SetHostFileError(errno, "opening", name);
+  } else if (S_ISDIR(info.st_mode)) {
+    SetHostFileError(EISDIR, "opening", name);
+  } else if (!S_ISREG(info.st_mode)) {
+    SetFileError(AccessDenied, "opening", name, "not a regular file");
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    SetHostFileError(errno, "opening", name);
+  }
+  if (PendingFileError() != 0) {
+    ::close(fd);
     return;
   }
   StartFile(fd, FileMode::Reading, name);
 }
 
-void OpenForWriting(std::string_view name) {
+void OpenForSaving(std::string_view name) {
   if (PendingFileError() != 0) return;
-  if (HasNul(name)) {
+  if (name.empty() || HasNul(name)) {
     SetHostFileError(ENOENT, "creating", name);
     return;
   }
-  const int fd =
-      open(std::string(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  const WorldPath target = FollowWorldPath(name);
+  if (target.foreign_link) {
+    SetFileError(AccessDenied, "creating", name,
+                 "a link another user made in a shared directory is not followed");
+    return;
+  }
+  if (target.error != 0) {
+    SetHostFileError(target.error, "creating", name);
+    return;
+  }
+  if (!target.exists) {
+    CreateWorldFile(name, target.path);
+    return;
+  }
+  // No write permission bits: read-only for everyone, root included.
+  if (IsReadOnly(target.info)) {
+    SetHostFileError(EACCES, "creating", name);
+    return;
+  }
+  // Opened as it is, not emptied: whether it is replaced or written in place
+  // is decided below. Non-blocking, so that a pipe nobody reads refuses at once.
+  const int fd = open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     SetHostFileError(errno, "creating", name);
     return;
   }
-  StartFile(fd, FileMode::Writing, name);
-}
-
-bool OpenForReplacing(std::string_view target) {
-  if (PendingFileError() != 0 || target.empty() || HasNul(target)) return false;
-
-  // A symbolic link is followed: the file it names is replaced, the link stays.
-  std::string path(target);
   struct stat info {};
-  bool exists = false;
-  for (int hops = 0;; ++hops) {
-    if (hops == MaxLinkHops) return false;
-    if (lstat(path.c_str(), &info) != 0) {
-      if (errno != ENOENT) return false;
-      break;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      exists = true;
-      break;
-    }
-    std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-    const ssize_t length = readlink(path.c_str(), link.data(), link.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return false;
-    const std::string destination(link.data(), static_cast<std::size_t>(length));
-    path = destination.front() == '/' ? destination : DirectoryOf(path) + "/" + destination;
-  }
-
-  const std::string directory = DirectoryOf(path);
-  mode_t mode;
-  if (exists) {
-    // Only a regular file can be replaced by another; devices, pipes and the
-    // like are written in place.
-    if (!S_ISREG(info.st_mode)) return false;
-    // A file mounted on its own (its device differs from its directory's)
-    // cannot be renamed over.
-    struct stat directory_info {};
-    if (stat(directory.c_str(), &directory_info) != 0 || directory_info.st_dev != info.st_dev) {
-      return false;
-    }
-    // A file the user may not write is refused just as writing it in place
-    // would refuse it: the rename must not get round its protection.
-    const int probe = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (probe < 0) return false;
-    ::close(probe);
-    mode = info.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  std::string temporary = directory + "/.quorvin-save-XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;  // the directory is not writable: in place, then
-  if (exists) {
-    // Keep the owner where the host allows it; a failure only leaves ours.
-    if (fchown(fd, info.st_uid, info.st_gid) != 0) {
-      // Not allowed to give the file away: it stays the user's own.
-    }
-  }
-  if (fchmod(fd, mode) != 0) {
+  if (fstat(fd, &info) != 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    SetHostFileError(errno, "creating", name);
     ::close(fd);
-    unlink(temporary.c_str());
-    return false;
+    return;
   }
-  StartFile(fd, FileMode::Writing, target);
-  temporary_path = temporary;
-  replaced_path = path;
-  return true;
+  // A device or a pipe has no old contents to lose: written as it is.
+  if (!S_ISREG(info.st_mode)) {
+    StartFile(fd, FileMode::Writing, name);
+    return;
+  }
+  if (RenameKeepsEverything(target.path, info) && StartReplacing(name, target.path, info)) {
+    ::close(fd);
+    return;
+  }
+  WriteInPlace(fd, name, target.path);
 }
 
 void CloseWorldFile() {
@@ -299,27 +378,37 @@ void CloseWorldFile() {
   const bool writing = file_mode == FileMode::Writing;
   if (writing && PendingFileError() == 0) Flush();
   const bool replacing = !temporary_path.empty();
-  // The new contents must be on the disk before they take the old file's place.
-  if (replacing && PendingFileError() == 0 && current_calls.fsync(file_fd) != 0) {
+  // The new contents must be on the disk before they take the old file's
+  // place, or before the copy of the old ones goes.
+  if ((replacing || !backup_path.empty()) && PendingFileError() == 0 &&
+      current_calls.fsync(file_fd) != 0) {
     SetHostFileError(errno, "writing", file_name);
   }
   if (current_calls.close(file_fd) != 0) SetHostFileError(errno, "closing", file_name);
   ForgetFile();
-  if (!replacing) return;
-  if (PendingFileError() != 0) return;  // CheckFileError removes the temporary file
-  if (current_calls.rename(temporary_path.c_str(), replaced_path.c_str()) != 0) {
-    SetHostFileError(errno, "replacing", file_name);
-    return;
+  // On a failure CheckFileError removes the temporary file, or keeps and names the backup.
+  if (PendingFileError() != 0) return;
+  if (replacing) {
+    if (current_calls.rename(temporary_path.c_str(), replaced_path.c_str()) != 0) {
+      SetHostFileError(errno, "replacing", file_name);
+      return;
+    }
+    temporary_path.clear();
+    replaced_path.clear();
   }
-  temporary_path.clear();
-  replaced_path.clear();
+  if (!backup_path.empty()) {
+    unlink(backup_path.c_str());
+    backup_path.clear();
+  }
 }
 
-void AbandonWorldFile() {
-  if (temporary_path.empty()) return;
+std::string AbandonWorldFile() {
   if (file_fd >= 0) ::close(file_fd);
   ForgetFile();
   RemoveTemporaryFile();
+  std::string kept = std::move(backup_path);
+  backup_path.clear();
+  return kept;
 }
 
 bool WorldFileOpen() {
@@ -412,6 +501,7 @@ void ResetTextFileState() {
   if (file_fd >= 0) ::close(file_fd);
   ForgetFile();
   RemoveTemporaryFile();
+  backup_path.clear();
   file_name.clear();
   host_at_end = false;
   after_cr = false;

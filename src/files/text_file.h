@@ -4,11 +4,13 @@
 // Reading: CR (0x0D) ends a line and an LF (0x0A) right after a CR belongs to
 // that line end. A lone LF -- one that does not follow a CR -- ends a line as
 // CR LF does, so files made with ordinary editors on this system read as
-// their author meant; in a CR LF file every LF follows a CR, so those files
-// read exactly as before. 0x1A marks the end of the text.
+// their author meant. A CR LF file reads as before as long as every LF in it
+// follows a CR; a stray LF inside a row now ends the line there. 0x1A marks
+// the end of the text.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quorvin {
@@ -22,20 +24,26 @@ inline constexpr std::size_t MaxNumberToken = 32;
 
 // Opens WorldFile for reading on `name` (read-only: the file is not changed).
 void OpenForReading(std::string_view name);
-// Opens WorldFile for writing on `name`: created, or emptied when it exists.
-void OpenForWriting(std::string_view name);
-// Opens WorldFile for writing on a new temporary file beside `target` whose
-// contents will replace the target's at CloseWorldFile. False, with nothing
-// made and nothing pending, when no such file can be made there: the
-// directory is not writable, or the target is not a regular file.
-bool OpenForReplacing(std::string_view target);
-// Writes out the buffer and closes WorldFile. A temporary file is made
-// durable and renamed over its target, keeping the target's permission bits.
+// Opens WorldFile for saving the world under `name`, so that the old world
+// or the new one is whole at every moment and the file stays what it was.
+// Symbolic links are followed (not one another user planted in a shared
+// sticky directory). A new file, or one the rename keeps everything of (one
+// link, owner, group, mode, extended attributes, a rename allowed), is
+// written as a temporary file beside it that replaces it at CloseWorldFile.
+// Any other regular file is written in place after a whole copy of its old
+// contents was made (beside it, or in the temporary directory), which goes
+// once the new contents are on the disk. A device or pipe is written as it
+// is. A file without write permission bits is refused (code 5) for everyone.
+void OpenForSaving(std::string_view name);
+// Writes out the buffer and closes WorldFile. What a save wrote is made
+// durable; a temporary file is then renamed over its target, and a backup of
+// the old contents removed.
 void CloseWorldFile();
-// Gives up an open WorldFile: a temporary file is closed and removed (the
-// target stays as it was); a file opened in place is left open, as the
-// program is about to end.
-void AbandonWorldFile();
+// Gives up an open WorldFile, as the program is about to end: it is closed,
+// and a temporary file is removed (the target stays as it was). Returns the
+// backup of an in-place save that did not finish, which holds the old world
+// and is kept; empty when there is none.
+std::string AbandonWorldFile();
 bool WorldFileOpen();
 
 // True when the next byte is 0x1A or no byte is left; takes nothing.

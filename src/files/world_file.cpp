@@ -6,6 +6,7 @@
 #include "display/cells.h"
 #include "display/screen_text.h"
 #include "files/file_error.h"
+#include "files/file_names.h"
 #include "files/text_file.h"
 #include "platform/exit.h"
 #include "platform/graphics.h"
@@ -114,14 +115,12 @@ void LoadWorld() {
   CheckFileError();
 }
 
-// The save never destroys the world file: the world goes to a temporary file
-// beside it, which replaces the file only once everything was written and
-// closed without error. On a failure CheckFileError removes the temporary
-// file and the old file stays as it was. Where no temporary file can be made
-// (a directory we may not write, a target that is not a regular file) the
-// file is written in place.
+// The save never destroys the world file: OpenForSaving chooses a
+// temporary file that replaces it at the close, or an in-place write with a
+// copy of the old contents kept until the new ones are whole. On a failure
+// CheckFileError removes the temporary file or names the copy.
 void SaveWorld() {
-  if (!OpenForReplacing(WorldFileName)) OpenForWriting(WorldFileName);
+  OpenForSaving(WorldFileName);
   CheckFileError();
   WriteUnsigned(WorldWidth);
   WriteHeaderLine(": World size X");
@@ -152,6 +151,7 @@ void SaveWorld() {
 
 void ResetWorldFileState() {
   WorldFileName.clear();
+  ResetFileNameState();
   ResetTextFileState();
 }
 

@@ -17,7 +17,7 @@ void LoadWorld();
 void SaveWorld();
 
 // WorldFileName back to empty, WorldFile closed (a leftover temporary file
-// removed) and the standard host calls in use.
+// removed), the probe's file forgotten and the standard host calls in use.
 void ResetWorldFileState();
 
 }  // namespace quorvin

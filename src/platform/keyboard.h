@@ -10,6 +10,15 @@
 
 namespace quorvin {
 
+// Key bytes the program names. An extended key's first byte is KeyExtended,
+// its second the scan code.
+inline constexpr std::uint8_t KeyExtended = 0;
+inline constexpr std::uint8_t KeyBackspace = 8;
+inline constexpr std::uint8_t KeyTab = 9;
+inline constexpr std::uint8_t KeyEnter = 13;
+inline constexpr std::uint8_t KeyEsc = 27;
+inline constexpr std::uint8_t KeySpace = 32;
+
 // Scan codes the program names.
 inline constexpr std::uint8_t ScanHome = 71;
 inline constexpr std::uint8_t ScanUp = 72;

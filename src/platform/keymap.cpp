@@ -1,5 +1,7 @@
 #include "platform/keymap.h"
 
+#include "platform/keyboard.h"
+
 namespace quorvin {
 
 namespace {
@@ -109,23 +111,23 @@ constexpr Row table[] = {
     TextKey(Key::Slash, N, Sc(53)),
     // Space types its blank through text input; with Ctrl or Alt, which keep
     // text input back, the PC still gives the blank.
-    TextKey(Key::Space, Ch(32), Ch(32)),
+    TextKey(Key::Space, Ch(KeySpace), Ch(KeySpace)),
 
-    {Key::Enter, Ch(13), Ch(13), Ch(10), Fs},
-    {Key::Backspace, Ch(8), Ch(8), Ch(127), Sc(14)},
-    {Key::Tab, Ch(9), Sc(15), Sc(148), Sc(165)},
-    {Key::Escape, Ch(27), Ch(27), Ch(27), Sc(1)},
+    {Key::Enter, Ch(KeyEnter), Ch(KeyEnter), Ch(10), Fs},
+    {Key::Backspace, Ch(KeyBackspace), Ch(KeyBackspace), Ch(127), Sc(14)},
+    {Key::Tab, Ch(KeyTab), Sc(15), Sc(148), Sc(165)},
+    {Key::Escape, Ch(KeyEsc), Ch(KeyEsc), Ch(KeyEsc), Sc(1)},
 
-    Cursor(Key::Up, 72, 141, 152),
-    Cursor(Key::Down, 80, 145, 160),
-    Cursor(Key::Left, 75, 115, 155),
-    Cursor(Key::Right, 77, 116, 157),
-    Cursor(Key::Home, 71, 119, 151),
-    Cursor(Key::End, 79, 117, 159),
-    Cursor(Key::PageUp, 73, 132, 153),
-    Cursor(Key::PageDown, 81, 118, 161),
-    Cursor(Key::Insert, 82, 146, 162),
-    Cursor(Key::Delete, 83, 147, 163),
+    Cursor(Key::Up, ScanUp, 141, 152),
+    Cursor(Key::Down, ScanDown, 145, 160),
+    Cursor(Key::Left, ScanLeft, 115, 155),
+    Cursor(Key::Right, ScanRight, 116, 157),
+    Cursor(Key::Home, ScanHome, 119, 151),
+    Cursor(Key::End, ScanEnd, 117, 159),
+    Cursor(Key::PageUp, ScanPageUp, 132, 153),
+    Cursor(Key::PageDown, ScanPageDown, 118, 161),
+    Cursor(Key::Insert, ScanInsert, 146, 162),
+    Cursor(Key::Delete, ScanDelete, 147, 163),
 
     Function(Key::F1, 59, 84, 94, 104),
     Function(Key::F2, 60, 85, 95, 105),
@@ -140,18 +142,18 @@ constexpr Row table[] = {
     {Key::F11, Fs, Fs, Fs, Fs},
     Function(Key::F12, 134, 136, 138, 140),
 
-    KeypadCursor(Key::Keypad7, Sc(71), 119),
-    KeypadCursor(Key::Keypad8, Sc(72), 141),
-    KeypadCursor(Key::Keypad9, Sc(73), 132),
-    KeypadCursor(Key::Keypad4, Sc(75), 115),
+    KeypadCursor(Key::Keypad7, Sc(ScanHome), 119),
+    KeypadCursor(Key::Keypad8, Sc(ScanUp), 141),
+    KeypadCursor(Key::Keypad9, Sc(ScanPageUp), 132),
+    KeypadCursor(Key::Keypad4, Sc(ScanLeft), 115),
     KeypadCursor(Key::Keypad5, N, 143),
-    KeypadCursor(Key::Keypad6, Sc(77), 116),
-    KeypadCursor(Key::Keypad1, Sc(79), 117),
-    KeypadCursor(Key::Keypad2, Sc(80), 145),
-    KeypadCursor(Key::Keypad3, Sc(81), 118),
-    KeypadCursor(Key::Keypad0, Sc(82), 146),
-    KeypadCursor(Key::KeypadPeriod, Sc(83), 147),
-    {Key::KeypadEnter, Ch(13), Ch(13), Ch(10), Fs},
+    KeypadCursor(Key::Keypad6, Sc(ScanRight), 116),
+    KeypadCursor(Key::Keypad1, Sc(ScanEnd), 117),
+    KeypadCursor(Key::Keypad2, Sc(ScanDown), 145),
+    KeypadCursor(Key::Keypad3, Sc(ScanPageDown), 118),
+    KeypadCursor(Key::Keypad0, Sc(ScanInsert), 146),
+    KeypadCursor(Key::KeypadPeriod, Sc(ScanDelete), 147),
+    {Key::KeypadEnter, Ch(KeyEnter), Ch(KeyEnter), Ch(10), Fs},
     TextKey(Key::KeypadPlus, Sc(144), Sc(78)),
     TextKey(Key::KeypadMinus, Sc(142), Sc(74)),
     TextKey(Key::KeypadMultiply, Sc(150), Sc(55)),

@@ -17,14 +17,15 @@ namespace {
 constexpr const char* EditorHelp =
     "Crsr:move; Space:edit cell; R:randomize; C:clear; Esc:exit; S:update file.";
 
-// Key bytes as the editor sees them: an extended key is folded into one byte,
-// so the arrows arrive as their scan code + 128.
-constexpr std::uint8_t KeyUp = 200;
-constexpr std::uint8_t KeyDown = 208;
-constexpr std::uint8_t KeyLeft = 203;
-constexpr std::uint8_t KeyRight = 205;
-constexpr std::uint8_t KeySpace = 32;
-constexpr std::uint8_t KeyEsc = 27;
+// An extended key as the editor sees it: folded into one byte, its scan code
+// + 128, so the arrows arrive as 200, 208, 203 and 205.
+constexpr std::uint8_t Folded(std::uint8_t scan_code) {
+  return static_cast<std::uint8_t>(scan_code + 128);
+}
+constexpr std::uint8_t FoldedUp = Folded(ScanUp);
+constexpr std::uint8_t FoldedDown = Folded(ScanDown);
+constexpr std::uint8_t FoldedLeft = Folded(ScanLeft);
+constexpr std::uint8_t FoldedRight = Folded(ScanRight);
 // What a pass sees when no key was waiting.
 constexpr std::uint8_t NoKey = 255;
 // The cursor is drawn like a live cell of this age: colour 10, light green.
@@ -38,8 +39,8 @@ constexpr std::uint64_t CursorBlinkMs = 300;
 std::uint8_t NextEditorKey() {
   if (!KeyPressed()) return NoKey;
   const std::uint8_t key = ReadKey();
-  if (key != 0) return key;
-  return static_cast<std::uint8_t>(ReadKey() + 128);
+  if (key != KeyExtended) return key;
+  return Folded(ReadKey());
 }
 
 }  // namespace
@@ -61,25 +62,25 @@ void EditWorld() {
   for (;;) {
     const std::uint8_t key = NextEditorKey();
     switch (UpCase(key)) {
-      case KeyUp:
+      case FoldedUp:
         if (y > 1) {
           DrawCell(x, y);
           --y;
         }
         break;
-      case KeyDown:
+      case FoldedDown:
         if (y < WorldHeight) {
           DrawCell(x, y);
           ++y;
         }
         break;
-      case KeyLeft:
+      case FoldedLeft:
         if (x > 1) {
           DrawCell(x, y);
           --x;
         }
         break;
-      case KeyRight:
+      case FoldedRight:
         if (x < WorldWidth) {
           DrawCell(x, y);
           ++x;

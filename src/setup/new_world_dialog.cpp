@@ -142,8 +142,8 @@ bool OverwriteAgreed() {
   }
 }
 
-// Asks for the file's name until one is usable; the probe leaves an empty
-// file of that name behind.
+// Asks for the file's name until one is usable. For a new name the probe
+// leaves an empty file behind; an existing file is left as it is.
 void AskFileName() {
   for (;;) {
     NewRow();
@@ -174,7 +174,8 @@ void NewWorldDialog() {
   AskDrawStyle();
   AskFileName();
 
-  // The world reaches the disk only when it is saved; the probe's file goes.
+  // The world reaches the disk only when it is saved: the file the probe made
+  // goes, and an existing file keeps its contents until the save replaces them.
   EraseFile(WorldFileName);
   CheckFileError();
 

@@ -26,8 +26,7 @@
 // Worlds of fewer than 64 cells take the rule cell by cell into the list.
 #include "world/generation.h"
 
-#include <initializer_list>
-
+#include "platform/vector_kernels.h"
 #include "world/generation_kernels.h"
 #include "world/world.h"
 
@@ -37,17 +36,27 @@ namespace step {
 std::uint32_t LastStepChanges = 0;
 }  // namespace step
 
+namespace {
+
+// The vector kernels, fastest first, and what each needs of the processor.
+constexpr KernelsNeed<StepKernels> step_kernel_needs[] = {
+    {StepKernels::Avx2, InstructionSet::Avx2},
+    {StepKernels::Sse2, InstructionSet::Sse2},
+};
+
+}  // namespace
+
 StepKernels ActiveStepKernels = BestStepKernels();
 
 namespace {
 
 const step::KernelSet& Kernels(StepKernels kernels) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (kernels == StepKernels::Avx2) return step::avx2::kKernels;
-  if (kernels == StepKernels::Sse2) return step::sse2::kKernels;
+  if (kernels == StepKernels::Avx2) return step::avx2::Kernels;
+  if (kernels == StepKernels::Sse2) return step::sse2::Kernels;
 #endif
   (void)kernels;
-  return step::portable::kKernels;
+  return step::portable::Kernels;
 }
 
 // Applies listed changes one by one, each to the counts of its eight offsets.
@@ -107,19 +116,11 @@ std::uint32_t ListChangesOneByOne(std::uint16_t* list) {
 }  // namespace
 
 bool StepKernelsSupported(StepKernels kernels) {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  if (kernels == StepKernels::Avx2) return __builtin_cpu_supports("avx2");
-  if (kernels == StepKernels::Sse2) return __builtin_cpu_supports("sse2");
-#endif
-  return kernels == StepKernels::Portable;
+  return KernelsRunHere<StepKernels>(kernels, step_kernel_needs);
 }
 
 StepKernels BestStepKernels() {
-  for (StepKernels kernels : {StepKernels::Avx2, StepKernels::Sse2}) {
-    if (StepKernelsSupported(kernels)) return kernels;
-  }
-  return StepKernels::Portable;
+  return FastestKernelsHere<StepKernels>(step_kernel_needs, StepKernels::Portable);
 }
 
 void NextGeneration() {

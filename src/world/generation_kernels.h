@@ -56,14 +56,14 @@ struct KernelSet {
 };
 
 namespace portable {
-extern const KernelSet kKernels;
+extern const KernelSet Kernels;
 }
 #if defined(__x86_64__) || defined(__i386__)
 namespace sse2 {
-extern const KernelSet kKernels;
+extern const KernelSet Kernels;
 }
 namespace avx2 {
-extern const KernelSet kKernels;
+extern const KernelSet Kernels;
 }
 #endif
 

@@ -11,19 +11,19 @@ namespace {
 struct Vec {
   std::uint8_t lane[16];
 };
-constexpr std::uint32_t kLanes = 16;
+constexpr std::uint32_t Lanes = 16;
 
 inline Vec Load(const std::uint8_t* p) {
   Vec v;
-  std::memcpy(v.lane, p, kLanes);
+  std::memcpy(v.lane, p, Lanes);
   return v;
 }
 inline void Store(std::uint8_t* p, const Vec& v) {
-  std::memcpy(p, v.lane, kLanes);
+  std::memcpy(p, v.lane, Lanes);
 }
 inline Vec Set1(std::uint8_t value) {
   Vec v;
-  std::memset(v.lane, value, kLanes);
+  std::memset(v.lane, value, Lanes);
   return v;
 }
 inline Vec Zero() {
@@ -34,7 +34,7 @@ inline Vec Zero() {
 #define QUORVIN_LANE_OP(name, expression)                     \
   inline Vec name(const Vec& a, const Vec& b) {               \
     Vec result;                                               \
-    for (std::uint32_t k = 0; k < kLanes; ++k) {              \
+    for (std::uint32_t k = 0; k < Lanes; ++k) {               \
       const int x = a.lane[k];                                \
       const int y = b.lane[k];                                \
       result.lane[k] = static_cast<std::uint8_t>(expression); \
@@ -52,7 +52,7 @@ QUORVIN_LANE_OP(Xor, x ^ y)
 
 inline std::uint32_t MoveMask(const Vec& v) {
   std::uint32_t mask = 0;
-  for (std::uint32_t k = 0; k < kLanes; ++k)
+  for (std::uint32_t k = 0; k < Lanes; ++k)
     mask |= static_cast<std::uint32_t>(v.lane[k] >> 7) << k;
   return mask;
 }

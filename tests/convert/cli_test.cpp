@@ -55,7 +55,7 @@ class ConvertCli : public ::testing::Test {
   fs::path dir_;
 };
 
-constexpr const char* kGlider = "#CXRLE Gen=7\nx = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n";
+constexpr const char* Glider = "#CXRLE Gen=7\nx = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n";
 
 TEST_F(ConvertCli, HelpDescribesTheCommand) {
   for (const char* option : {"--help", "-h"}) {
@@ -80,7 +80,7 @@ void PrintTo(const Usage& c, std::ostream* os) {
 class ConvertCliUsage : public ::testing::TestWithParam<Usage> {};
 
 TEST_P(ConvertCliUsage, IsRefusedWithExitCode2) {
-  const Result result = Convert(GetParam().args, kGlider);
+  const Result result = Convert(GetParam().args, Glider);
   EXPECT_EQ(result.code, ConvertUsage);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "quorvin-convert: " + GetParam().message +
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConvertCli, ConvertsStandardInputToAWorldOnStandardOutput) {
   const Result result =
-      Convert({"--size", "5x4", "--delay", "250", "--style", "cross", "-"}, kGlider);
+      Convert({"--size", "5x4", "--delay", "250", "--style", "cross", "-"}, Glider);
   EXPECT_EQ(result.code, ConvertOk) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out,
@@ -126,10 +126,10 @@ TEST_F(ConvertCli, ConvertsStandardInputToAWorldOnStandardOutput) {
 }
 
 TEST_F(ConvertCli, GivesAPatternItsMarginByDefault) {
-  const Result result = Convert({"-"}, kGlider);
+  const Result result = Convert({"-"}, Glider);
   EXPECT_EQ(result.code, ConvertOk);
   EXPECT_TRUE(result.out.starts_with("23\t: World size X\r\n23\t: World size Y\r\n")) << result.out;
-  EXPECT_EQ(Convert({"--margin", "0", "-"}, kGlider).out.substr(0, 3), "3\t:");
+  EXPECT_EQ(Convert({"--margin", "0", "-"}, Glider).out.substr(0, 3), "3\t:");
 }
 
 struct Refusal {
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"TooManyCells",
                 {"--size", "256x256", "-"},
-                kGlider,
+                Glider,
                 "standard input: a 256 x 256 world has 65536 cells; a world must have fewer than "
                 "65528 (the size asked for)"},
         Refusal{"NotOnTheScreen",
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "be at most 639 cells wide and 471 high (the size asked for)"},
         Refusal{"PatternLargerThanWorld",
                 {"--size", "3x2", "-"},
-                kGlider,
+                Glider,
                 "standard input: the pattern is 3 x 3 cells, larger than the 3 x 2 world (the "
                 "size asked for)"},
         Refusal{"Malformed",
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConvertCli, WritesTheOutputFile) {
-  Write("glider.rle", kGlider);
+  Write("glider.rle", Glider);
   const Result result =
       Convert({PathOf("glider.rle"), "-o", PathOf("glider.wld"), "--size", "4x4"});
   EXPECT_EQ(result.code, ConvertOk) << result.err;
@@ -201,7 +201,7 @@ TEST_F(ConvertCli, WritesTheOutputFile) {
 }
 
 TEST_F(ConvertCli, RefusesAnOutputThatCannotBeWritten) {
-  const Result result = Convert({"-o", PathOf("no/such/dir/out.wld"), "-"}, kGlider);
+  const Result result = Convert({"-o", PathOf("no/such/dir/out.wld"), "-"}, Glider);
   EXPECT_EQ(result.code, ConvertRefused);
   EXPECT_EQ(result.err, "quorvin-convert: cannot write " + PathOf("no/such/dir/out.wld") +
                             ": No such file or directory\n");

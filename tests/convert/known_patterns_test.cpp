@@ -15,13 +15,13 @@
 namespace quorvin {
 namespace {
 
-constexpr const char* kGlider = "#N Glider\nx = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n";
-constexpr const char* kBlinker = "#N Blinker\nx = 3, y = 1, rule = B3/S23\n3o!\n";
-constexpr const char* kPulsar =
+constexpr const char* Glider = "#N Glider\nx = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n";
+constexpr const char* Blinker = "#N Blinker\nx = 3, y = 1, rule = B3/S23\n3o!\n";
+constexpr const char* Pulsar =
     "#N Pulsar\nx = 13, y = 13, rule = B3/S23\n"
     "2b3o3b3o2$o4bobo4bo$o4bobo4bo$o4bobo4bo$2b3o3b3o2$2b3o3b3o$o4bobo4bo$\n"
     "o4bobo4bo$o4bobo4bo2$2b3o3b3o!\n";
-constexpr const char* kGosperGun =
+constexpr const char* GosperGun =
     "#N Gosper glider gun\nx = 36, y = 9, rule = B3/S23\n"
     "24bo$22bobo$12b2o6b2o12b2o$11bo3bo4b2o12b2o$2o8bo5bo3b2o$2o8bo3bob2o4b\n"
     "obo$10bo5bo7bo$11bo3bo$12b2o!\n";
@@ -46,7 +46,7 @@ class KnownPatterns : public ::testing::Test {
 };
 
 TEST_F(KnownPatterns, GliderMovesOneCellDownAndRightEveryFourGenerations) {
-  Load(kGlider, {16, 12});
+  Load(Glider, {16, 12});
   std::vector<std::uint8_t> expected = StoreCells();
   for (int period = 1; period <= 20; ++period) {  // far enough to wrap round both ways
     Run(4);
@@ -65,7 +65,7 @@ TEST_F(KnownPatterns, GliderMovesOneCellDownAndRightEveryFourGenerations) {
 }
 
 TEST_F(KnownPatterns, BlinkerHasPeriodTwo) {
-  Load(kBlinker, {5, 5});
+  Load(Blinker, {5, 5});
   const std::vector<std::uint8_t> start = StoreCells();
   for (int period = 0; period < 5; ++period) {
     Run(1);
@@ -77,7 +77,7 @@ TEST_F(KnownPatterns, BlinkerHasPeriodTwo) {
 }
 
 TEST_F(KnownPatterns, PulsarRunsThroughPopulations48And56And72) {
-  Load(kPulsar, {25, 25});
+  Load(Pulsar, {25, 25});
   const std::vector<std::uint8_t> start = StoreCells();
   for (int period = 0; period < 4; ++period) {
     ASSERT_EQ(StorePopulation(), 48u);
@@ -91,7 +91,7 @@ TEST_F(KnownPatterns, PulsarRunsThroughPopulations48And56And72) {
 }
 
 TEST_F(KnownPatterns, GosperGunAddsAGliderEveryThirtyGenerations) {
-  Load(kGosperGun, {300, 200});
+  Load(GosperGun, {300, 200});
   EXPECT_EQ(StorePopulation(), 36u);
   // The gliders leave down and to the right; in this world the first of them
   // wraps round and comes back to the gun only after several hundred

@@ -12,7 +12,7 @@
 namespace quorvin {
 namespace {
 
-const std::vector<std::string> kGlider = {".O.", "..O", "OOO"};
+const std::vector<std::string> Glider = {".O.", "..O", "OOO"};
 
 struct Accepted {
   const char* name;
@@ -56,36 +56,36 @@ TEST_P(RleAccepted, ReadsThePattern) {
 INSTANTIATE_TEST_SUITE_P(
     Spellings, RleAccepted,
     ::testing::Values(
-        Accepted{"Header", "x = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n", kGlider},
-        Accepted{"HeaderWithoutBlanks", "x=3,y=3,rule=B3/S23\nbob$2bo$3o!", kGlider},
-        Accepted{"LowerCaseRule", "x = 3, y = 3, rule = b3/s23\nbob$2bo$3o!", kGlider},
-        Accepted{"OldRule", "x = 3, y = 3, rule = 23/3\nbob$2bo$3o!", kGlider},
-        Accepted{"SurvivalFirst", "x = 3, y = 3, rule = S23/B3\nbob$2bo$3o!", kGlider},
-        Accepted{"NoSlash", "x = 3, y = 3, rule = B3S23\nbob$2bo$3o!", kGlider},
-        Accepted{"LifeByName", "x = 3, y = 3, rule = Life\nbob$2bo$3o!", kGlider},
-        Accepted{"NoRule", "x = 3, y = 3\nbob$2bo$3o!", kGlider},
-        Accepted{"NoHeader", "bob$2bo$3o!", kGlider},
-        Accepted{"OldRuleLine", "#r 23/3\nx = 3, y = 3\nbob$2bo$3o!", kGlider},
-        Accepted{"Torus", "x = 3, y = 3, rule = B3/S23:T80,60\nbob$2bo$3o!", kGlider,
+        Accepted{"Header", "x = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n", Glider},
+        Accepted{"HeaderWithoutBlanks", "x=3,y=3,rule=B3/S23\nbob$2bo$3o!", Glider},
+        Accepted{"LowerCaseRule", "x = 3, y = 3, rule = b3/s23\nbob$2bo$3o!", Glider},
+        Accepted{"OldRule", "x = 3, y = 3, rule = 23/3\nbob$2bo$3o!", Glider},
+        Accepted{"SurvivalFirst", "x = 3, y = 3, rule = S23/B3\nbob$2bo$3o!", Glider},
+        Accepted{"NoSlash", "x = 3, y = 3, rule = B3S23\nbob$2bo$3o!", Glider},
+        Accepted{"LifeByName", "x = 3, y = 3, rule = Life\nbob$2bo$3o!", Glider},
+        Accepted{"NoRule", "x = 3, y = 3\nbob$2bo$3o!", Glider},
+        Accepted{"NoHeader", "bob$2bo$3o!", Glider},
+        Accepted{"OldRuleLine", "#r 23/3\nx = 3, y = 3\nbob$2bo$3o!", Glider},
+        Accepted{"Torus", "x = 3, y = 3, rule = B3/S23:T80,60\nbob$2bo$3o!", Glider,
                  TorusSize{80, 60}},
-        Accepted{"TorusZeroIsThePlane", "x = 3, y = 3, rule = B3/S23:T0,0\nbob$2bo$3o!", kGlider},
+        Accepted{"TorusZeroIsThePlane", "x = 3, y = 3, rule = B3/S23:T0,0\nbob$2bo$3o!", Glider},
         Accepted{"CountedDollar", "x = 1, y = 4\no3$o!", {"O", ".", ".", "O"}},
         Accepted{"TrailingDeadCellsOmitted", "x = 4, y = 2\no$4o!", {"O...", "OOOO"}},
         Accepted{"HeaderBoxLargerThanCells", "x = 4, y = 3\n2o!", {"OO..", "....", "...."}},
         Accepted{"EmptyPattern", "x = 0, y = 0, rule = B3/S23\n!", {}},
-        Accepted{"AfterBangIgnored", "x = 3, y = 3\nbob$2bo$3o!3C9p junk\nmore junk", kGlider},
-        Accepted{"NoBangAtTheEnd", "x = 3, y = 3\nbob$2bo$3o", kGlider},
+        Accepted{"AfterBangIgnored", "x = 3, y = 3\nbob$2bo$3o!3C9p junk\nmore junk", Glider},
+        Accepted{"NoBangAtTheEnd", "x = 3, y = 3\nbob$2bo$3o", Glider},
         Accepted{"Comments",
                  "#N Glider\n#C a comment\n#c another\n#O someone@example.org\n"
                  "x = 3, y = 3, rule = B3/S23\nbob$2bo$3o!",
-                 kGlider, std::nullopt, 0, "Glider"},
-        Accepted{"CxrleGeneration", "#CXRLE Pos=-1,-1 Gen=42\nx = 3, y = 3\nbob$2bo$3o!", kGlider,
+                 Glider, std::nullopt, 0, "Glider"},
+        Accepted{"CxrleGeneration", "#CXRLE Pos=-1,-1 Gen=42\nx = 3, y = 3\nbob$2bo$3o!", Glider,
                  std::nullopt, 42},
-        Accepted{"CrLineEnds", "x = 3, y = 3\rbob$\r2bo$\r3o!\r", kGlider},
-        Accepted{"CrLfLineEnds", "x = 3, y = 3\r\nbob$\r\n2bo$\r\n3o!\r\n", kGlider},
-        Accepted{"LineBreakInsideData", "x = 3, y = 3\nbo\nb$2\nbo$3o!", kGlider},
-        Accepted{"BlanksBetweenItems", "x = 3, y = 3\n b o b $ 2b o $ 3o !", kGlider},
-        Accepted{"ExtendedTwoState", "x = 3, y = 3\n.A.$2.A$3A!", kGlider},
+        Accepted{"CrLineEnds", "x = 3, y = 3\rbob$\r2bo$\r3o!\r", Glider},
+        Accepted{"CrLfLineEnds", "x = 3, y = 3\r\nbob$\r\n2bo$\r\n3o!\r\n", Glider},
+        Accepted{"LineBreakInsideData", "x = 3, y = 3\nbo\nb$2\nbo$3o!", Glider},
+        Accepted{"BlanksBetweenItems", "x = 3, y = 3\n b o b $ 2b o $ 3o !", Glider},
+        Accepted{"ExtendedTwoState", "x = 3, y = 3\n.A.$2.A$3A!", Glider},
         Accepted{"LineLongerThan70", LongLine(), LongPicture()}),
     [](const auto& info) { return std::string(info.param.name); });
 

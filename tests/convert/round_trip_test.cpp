@@ -83,7 +83,7 @@ TEST(PlaintextWriter, WritesEveryRowInFull) {
 }
 
 // Sizes with one side 1 or 2, odd and even sides, the widest and the highest.
-const std::vector<std::pair<std::uint16_t, std::uint16_t>> kSizes = {
+const std::vector<std::pair<std::uint16_t, std::uint16_t>> Sizes = {
     {1, 1}, {1, 471}, {639, 1}, {2, 2}, {3, 7}, {80, 60}, {255, 256}, {639, 102}, {139, 471}};
 
 class RandomWorlds : public ::testing::TestWithParam<std::pair<std::uint16_t, std::uint16_t>> {
@@ -129,7 +129,7 @@ TEST_P(RandomWorlds, SurviveTheWorldFile) {
   EXPECT_EQ(back.style, world.style);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RandomWorlds, ::testing::ValuesIn(kSizes), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Sizes, RandomWorlds, ::testing::ValuesIn(Sizes), [](const auto& info) {
   return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
 });
 

@@ -63,7 +63,7 @@ Press X(std::uint8_t scan_code) {
   return {true, scan_code};
 }
 const Press Enter = K(13);
-const Press Esc = K(27);
+const Press Esc = K(KeyEsc);
 const Press Backspace = K(8);
 const Press Right = X(ScanRight);
 const Press Left = X(ScanLeft);

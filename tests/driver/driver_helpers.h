@@ -11,6 +11,7 @@
 
 #include "display/cells.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "support/program_runner.h"
 #include "support/screen_reader.h"
 
@@ -23,8 +24,6 @@ inline constexpr const char* ExitQuestion = "Write new world to file? (Y/N) > ";
 
 // Top pixel row of the status line on the 640 x 480 screen.
 inline constexpr int StatusTop = 471;
-
-inline constexpr std::uint8_t Esc = 27;
 
 // The status line as it reads with a generation number drawn in its slot.
 inline std::string ExpectedStatus(std::string_view generation, std::uint16_t delay_ms,

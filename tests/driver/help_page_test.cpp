@@ -143,7 +143,7 @@ TEST(HelpAtStartUp, ShownBeforeTheCommandLineWorldIsRead) {
         EXPECT_EQ(WorldWidth, 0);  // not read yet
       })
       .Key(' ')
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
 }
@@ -157,7 +157,7 @@ TEST(HelpAtStartUp, ItsColourStaysForTheWorldNamePrompt) {
                   "exit.");
         EXPECT_EQ(TextColourAt(0, 0), Yellow);
       })
-      .Key(Esc);
+      .Key(KeyEsc);
   EXPECT_EQ(runner.Run().exit_code, 0);
 }
 
@@ -165,7 +165,7 @@ TEST(HelpAtStartUp, ItsColourStaysForTheWorldNamePrompt) {
 // world-name prompt takes the Right arrow's 77 as the letter M.
 TEST(HelpAtStartUp, RightArrowTypesMAtTheWorldNamePrompt) {
   ProgramRunner runner;
-  runner.Extended(ScanRight).Check([] { EXPECT_EQ(ReadRow(1), "M"); }).Key(Esc);
+  runner.Extended(ScanRight).Check([] { EXPECT_EQ(ReadRow(1), "M"); }).Key(KeyEsc);
   EXPECT_EQ(runner.Run().exit_code, 0);
 }
 

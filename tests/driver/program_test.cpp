@@ -3,6 +3,7 @@
 #include "driver/program.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "display/cells.h"
 #include "driver_helpers.h"
+#include "files/file_system.h"
+#include "files/text_file.h"
 #include "files/world_file.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -69,13 +72,13 @@ TEST(Program, TypicalRun) {
         rows[0][0] = '*';
         EXPECT_EQ(runner.ReadFile("life.wld"), WorldText(rows, 7, 100, "Cross"));
       })
-      .Key(Esc)  // leaves the editor
+      .Key(KeyEsc)  // leaves the editor
       .Check([] {
         EXPECT_EQ(Generation, 1);
         EXPECT_EQ(StatusRow(), ExpectedStatus("0", 100, "life.wld"));
         EXPECT_EQ(CellCornerColour(1, 1), Blue);
       })
-      .Key(Esc)  // ends the run loop
+      .Key(KeyEsc)  // ends the run loop
       .Check([] { EXPECT_EQ(StatusRow().substr(0, 34), std::string(ExitQuestion) + "Y"); })
       .Keys("\r");
   const RunResult result = runner.Run({"life.wld"});
@@ -99,7 +102,7 @@ TEST(Program, WrittenWorldIsOneGenerationAheadOfTheLastFrame) {
     shown_generation = ShownGeneration();
     shown_up = CellCornerColour(11, 9) != Black && CellCornerColour(10, 10) == Black;
   });
-  runner.Key(Esc).Keys("\r");
+  runner.Key(KeyEsc).Keys("\r");
   ASSERT_EQ(runner.Run({"w.wld"}).exit_code, 0);
   EXPECT_EQ(shown_generation, "7");
   EXPECT_TRUE(shown_up);
@@ -156,16 +159,16 @@ TEST(Program, RunsTheWorldNamedFirstOnTheCommandLine) {
           EXPECT_EQ(WorldWidth, 80);
           EXPECT_EQ(StatusRow().substr(0, 14), "Generation: 0 ");
         })
-        .Key(Esc)
+        .Key(KeyEsc)
         .Keys("n\r");
     EXPECT_EQ(runner.Run(arguments).exit_code, 0) << arguments[0];
   }
 }
 
-// A command-line name without a file, or one with a wildcard, is dropped
-// without a message and the prompt follows.
+// A command-line name without a file, one with a wildcard, or one that is
+// not an ordinary file is dropped without a message and the prompt follows.
 TEST(Program, CommandLineNameWithoutAFileGivesThePrompt) {
-  for (const char* name : {"missing.wld", "*.wld", "w.wl?"}) {
+  for (const char* name : {"missing.wld", "*.wld", "w.wl?", "/dev/null"}) {
     ProgramRunner runner;
     runner.WriteFile("w.wld", WorldText(BlinkerAcross()));
     runner.Key(' ')
@@ -178,7 +181,7 @@ TEST(Program, CommandLineNameWithoutAFileGivesThePrompt) {
           EXPECT_EQ(WorldFileName, "");
         })
         .Keys("w.wld\r")
-        .Key(Esc)
+        .Key(KeyEsc)
         .Keys("n\r");
     EXPECT_EQ(runner.Run({name}).exit_code, 0) << name;
   }
@@ -193,7 +196,7 @@ TEST(Program, EscAtTheWorldNamePromptEndsWithoutWriting) {
     runner.WriteFile("w.wld", world);
     runner.Key(' ');
     if (*typed != '\0') runner.Keys(typed);
-    runner.Key(Esc);
+    runner.Key(KeyEsc);
     const RunResult result = runner.Run();
     EXPECT_EQ(result.exit_code, 0) << typed;
     EXPECT_EQ(result.out + result.err, "");
@@ -227,7 +230,7 @@ TEST(Program, WorldNamePromptRowsWhenNamesAreRefused) {
       })
       .Keys("w.wld\r")
       .Check([] { EXPECT_EQ(StatusRow(), ExpectedStatus("0", 0, "w.wld")); })
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("n\r");
   EXPECT_EQ(runner.Run().exit_code, 0);
 }
@@ -247,15 +250,15 @@ TEST(Program, EmptyAnswerMakesANewWorld) {
         EXPECT_EQ(StatusRow(), EditorHelp);
         EXPECT_FALSE(runner.HasFile("new.wld"));  // the probe file is gone
       })
-      .Key(' ')  // cell (1, 1) comes alive
-      .Key(Esc)  // leaves the editor
+      .Key(' ')     // cell (1, 1) comes alive
+      .Key(KeyEsc)  // leaves the editor
       .Check([] {
         EXPECT_EQ(StatusRow(), ExpectedStatus("0", 0, "new.wld"));
         EXPECT_EQ(CurrentStyle, DrawStyle::Cross);
         EXPECT_EQ(CellCornerColour(1, 1), Blue);
         EXPECT_EQ(CellTopEdgeColour(1, 1), Black);
       })
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("\r");
   EXPECT_EQ(runner.Run().exit_code, 0);
   EXPECT_EQ(runner.ReadFile("new.wld"), WorldText(MapRows(21, 21, {}), 1, 0, "Cross"));
@@ -279,7 +282,7 @@ TEST_P(ExitPrompt, WritesOnYOnly) {
   ProgramRunner runner;
   const std::string world = WorldText(BlinkerAcross());
   runner.WriteFile("w.wld", world);
-  runner.Key(' ').Key(Esc);
+  runner.Key(' ').Key(KeyEsc);
   for (const std::string& answer : c.answers)
     runner.Keys(answer);
   const RunResult result = runner.Run({"w.wld"});
@@ -330,7 +333,7 @@ TEST(Program, EmptyExitAnswerIsAskedAgain) {
   ProgramRunner runner;
   const std::string world = WorldText(BlinkerAcross());
   runner.WriteFile("w.wld", world);
-  runner.Key(' ').Key(Esc);
+  runner.Key(' ').Key(KeyEsc);
   std::string delete_all;
   for (int i = 0; i < 16; ++i)
     delete_all += std::string{'\0', static_cast<char>(ScanDelete)};
@@ -342,6 +345,65 @@ TEST(Program, EmptyExitAnswerIsAskedAgain) {
   runner.Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
   EXPECT_EQ(runner.ReadFile("w.wld"), world);
+}
+
+// A Ctrl-Break typed while a large file loads ends the program there: the
+// reader lets the platform take in input as it goes.
+TEST(Program, CtrlBreakDuringALongLoadEndsWith255) {
+  ProgramRunner runner;
+  // 4 MB of blank lines before the header: all of it is read before the size is known.
+  runner.WriteFile("big.wld", std::string(4 << 20, '\n') + WorldText(BlinkerAcross()));
+  runner.Key(' ').CtrlBreak();
+  const RunResult result = runner.Run({"big.wld"});
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(result.out + result.err, "^C\n");
+  EXPECT_EQ(WorldWidth, 0) << "the load ran to its end before the Ctrl-Break was seen";
+  EXPECT_GT(runner.Backend().ServeCount(), 0);
+  EXPECT_FALSE(WorldFileOpen());
+}
+
+// Writes that end the program as a Ctrl-Break does, after a number of them.
+int writes_before_break = 0;
+ssize_t BreakingWrite(int fd, const void* data, std::size_t bytes) {
+  if (writes_before_break-- == 0) BreakProgram();
+  return ::write(fd, data, bytes);
+}
+
+// A save the program ends part-way leaves no temporary file behind. Written
+// in place (the file has a second link), the old world stays whole in the
+// backup, which the console names.
+TEST(Program, SaveEndedPartWayKeepsTheOldWorld) {
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "replaced");
+    ProgramRunner runner;
+    const std::string world = WorldText(BlinkerAcross());
+    runner.WriteFile("w.wld", world);
+    if (in_place) std::filesystem::create_hard_link(runner.PathOf("w.wld"), runner.PathOf("o.wld"));
+    runner.Key(' ')
+        .Key(KeyEsc)
+        .Check([] {
+          FileCalls calls = StandardFileCalls();
+          calls.write = BreakingWrite;
+          SetFileCalls(calls);
+          writes_before_break = 3;
+        })
+        .Keys("\r");
+    const RunResult result = runner.Run({"w.wld"});
+    EXPECT_EQ(result.exit_code, 255);
+    EXPECT_EQ(result.out, "^C\n");
+    std::vector<std::string> names = runner.FileNames();
+    if (!in_place) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(names, std::vector<std::string>{"w.wld"});
+      EXPECT_EQ(runner.ReadFile("w.wld"), world);
+      continue;
+    }
+    ASSERT_EQ(names.size(), 3u);
+    const std::string backup = names[0];
+    EXPECT_EQ(backup.substr(0, 16), ".quorvin-backup-");
+    EXPECT_EQ(result.err, "The old world is kept in './" + backup + "'\n");
+    EXPECT_EQ(runner.ReadFile(backup), world);
+  }
 }
 
 struct EarlyEndCase {
@@ -431,7 +493,7 @@ TEST(Program, FailedWriteAtTheExitPromptEndsWithItsCode) {
   runner.WriteFile("sub/w.wld", WorldText(BlinkerAcross()));
   runner.Key(' ')
       .Check([&runner] { std::filesystem::remove_all(runner.PathOf("sub")); })
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("\r");
   const RunResult result = runner.Run({"sub/w.wld"});
   EXPECT_EQ(result.exit_code, 3);  // path not found

@@ -95,12 +95,12 @@ TEST_P(RunLoopCommand, ActsInItsCycle) {
       runner.Key(' ');
       break;
     case Screen::Editor:
-      runner.Key(Esc);
+      runner.Key(KeyEsc);
       break;
     default:
       break;
   }
-  if (c.screen != Screen::ExitPrompt) runner.Key(Esc);
+  if (c.screen != Screen::ExitPrompt) runner.Key(KeyEsc);
   runner.Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
 }
@@ -114,7 +114,7 @@ TEST(RunLoop, RedrawsTheWorldAfterHelpAndEditor) {
   for (const char* key : {"H", "E"}) {
     ProgramRunner runner;
     runner.WriteFile("w.wld", WorldText(BlockWorld()));
-    runner.Key(' ').Idle(5).Keys(key).Key(key[0] == 'H' ? ' ' : Esc);
+    runner.Key(' ').Idle(5).Keys(key).Key(key[0] == 'H' ? ' ' : KeyEsc);
     // The editor starts the generations again at 0.
     const char* shown = key[0] == 'H' ? "6" : "0";
     runner.Check([shown] {
@@ -122,7 +122,7 @@ TEST(RunLoop, RedrawsTheWorldAfterHelpAndEditor) {
       EXPECT_EQ(ReadRow(0), "");  // the page or the editor is gone
       EXPECT_EQ(StatusRow(), ExpectedStatus(shown, 0, "w.wld"));
     });
-    runner.Key(Esc).Keys("n\r");
+    runner.Key(KeyEsc).Keys("n\r");
     EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0) << key;
   }
 }
@@ -142,7 +142,7 @@ TEST(RunLoop, HelpReopenedByTheScanCodeThatDismissedIt) {
         EXPECT_EQ(LastKey, ScanUp);
       })
       .Key(' ')
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
 }
@@ -158,7 +158,7 @@ TEST(RunLoop, UpArrowAtStartUpOpensHelpInTheFirstCycle) {
         EXPECT_EQ(Generation, 1);
       })
       .Key(' ')
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
 }
@@ -204,7 +204,7 @@ TEST_P(DelayLimits, DoublesAndHalves) {
           EXPECT_EQ(status.substr(24, 4), "????");  // still the scribble
         }
       })
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
 }
@@ -235,7 +235,7 @@ TEST(RunLoop, PlusFromZeroStopsAt32768) {
                                   : expected;
     runner.Key('+').Check([expected, press] { EXPECT_EQ(StepDelay, expected) << press; });
   }
-  runner.Key(Esc).Keys("n\r");
+  runner.Key(KeyEsc).Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
   EXPECT_EQ(StepDelay, 32768);
 }
@@ -247,7 +247,7 @@ TEST(RunLoop, WaitsTheDelayInEveryCycle) {
   runner.Key(' ').Idle(3).Check([&runner] {
     EXPECT_EQ(runner.Backend().ElapsedMs(), 4u * 250u);  // four cycles so far
   });
-  runner.Key(Esc).Keys("n\r");
+  runner.Key(KeyEsc).Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
 }
 
@@ -296,7 +296,7 @@ TEST(RunLoop, SpaceCyclesThroughTheStyles) {
         EXPECT_EQ(CellCornerColour(5, 6), Blue);
         EXPECT_EQ(CellTopEdgeColour(5, 6), Blue);
       })
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
 }
@@ -314,7 +314,7 @@ TEST(RunLoop, StartsWithAClearScreenAndTheStatusLine) {
         EXPECT_EQ(CellTopEdgeColour(5, 5), Black);  // a cross
         EXPECT_EQ(ReadRow(0), "");                  // the help page is gone
       })
-      .Key(Esc)
+      .Key(KeyEsc)
       .Keys("n\r");
   EXPECT_EQ(runner.Run({"w.wld"}).exit_code, 0);
 }

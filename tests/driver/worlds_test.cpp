@@ -110,7 +110,7 @@ TEST(ExampleWorlds, EachRunsInTheProgram) {
         EXPECT_FALSE(WorldAreaBlank());
       }
     });
-    runner.Key(Esc).Keys("n\r");
+    runner.Key(KeyEsc).Keys("n\r");
     const RunResult result = runner.Run({name});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(runner.ReadFile(name), contents);

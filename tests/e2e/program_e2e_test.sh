@@ -5,17 +5,18 @@
 # screenshots with the program's own font table, so every check of a text is
 # exact, blanks included.
 #
-#   program_e2e_test.sh <quorvin> <close_window>
+#   program_e2e_test.sh <quorvin> <close_window> <font_table>
 #
 # QUORVIN_E2E_SHOTS=<dir> keeps screenshots for review in that directory
 # (the help page, the status line, the styles, the dialog, the editor, the
 # glider gun running).
 set -u
 
-quorvin=${1:?usage: program_e2e_test.sh <quorvin> <close_window>}
-closer=${2:?usage: program_e2e_test.sh <quorvin> <close_window>}
+usage="usage: program_e2e_test.sh <quorvin> <close_window> <font_table>"
+quorvin=${1:?$usage}
+closer=${2:?$usage}
+font_table=${3:?$usage}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-font_source="$here/../../src/platform/font.cpp"
 worlds="$here/../../worlds"
 shots=${QUORVIN_E2E_SHOTS:-}
 
@@ -29,19 +30,20 @@ pass() { echo "ok:   $*"; }
 # shellcheck source=scripts/xvfb_lib.sh
 source "$here/../../scripts/xvfb_lib.sh"
 require_tools Xvfb xdotool import convert || { echo "FAIL: a tool is missing"; exit 1; }
-for file in "$quorvin" "$closer"; do
+for file in "$quorvin" "$closer" "$font_table"; do
   [ -x "$file" ] || { echo "FAIL: $file is not an executable"; exit 1; }
 done
 # The program runs in a directory of its own for each run.
 quorvin=$(readlink -f "$quorvin")
 closer=$(readlink -f "$closer")
-[ -r "$font_source" ] || { echo "FAIL: the font table $font_source is missing"; exit 1; }
 if [ -n "$shots" ]; then
   mkdir -p "$shots" || { echo "FAIL: cannot make $shots"; exit 1; }
   shots=$(cd "$shots" && pwd)
 fi
 
 work=$(mktemp -d)
+font="$work/font.txt"
+"$font_table" > "$font" || { echo "FAIL: $font_table did not print the font"; exit 1; }
 program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2> /dev/null
@@ -80,16 +82,13 @@ keep() {
 
 # read_text <y> [rows]: the text of `rows` text rows (default 1) of the screen
 # whose top is at pixel row y, one line per row, trailing blanks dropped. Each
-# 8 x 8 character cell is matched against the glyphs of the program's font;
-# a cell that matches none reads as "?".
+# 8 x 8 character cell is matched against the glyphs of the program's font
+# (as font_table prints it); a cell that matches none reads as "?".
 read_text() {
   local y=$1 rows=${2:-1}
   convert "$screen" -crop "640x$((rows * 8))+0+$y" +repage -depth 8 txt:- |
     awk -v rows="$rows" '
-      FNR == NR {
-        if (match($0, /"[#.][#.][#.][#.][#.][#.][#.][#.]"/)) picture[count++] = substr($0, RSTART + 1, 8)
-        next
-      }
+      FNR == NR { glyph[$2] = sprintf("%c", $1); next }
       /^#/ { next }
       {
         split($1, at, /[,:]/)
@@ -98,12 +97,6 @@ read_text() {
         cell[key] = cell[key] ($3 == "#000000" ? "." : "#")
       }
       END {
-        # The first picture is the placeholder glyph, then bytes 32..126.
-        for (g = 0; g < 95; ++g) {
-          bits = ""
-          for (r = 0; r < 8; ++r) bits = bits picture[8 + 8 * g + r]
-          glyph[bits] = sprintf("%c", 32 + g)
-        }
         for (row = 0; row < rows; ++row) {
           line = ""
           for (column = 0; column < 80; ++column) {
@@ -114,7 +107,7 @@ read_text() {
           sub(/ +$/, "", line)
           print line
         }
-      }' "$font_source" -
+      }' "$font" -
 }
 
 # colours <x> <y> <width> <height>: the distinct colours of a part of the
@@ -559,21 +552,27 @@ if expect_text "the editor after the dialog" "$status_y" "$editor_help"; then
   else
     fail "editor: the glider's cells are not drawn"
   fi
-  # The cursor, now on the dead cell (3, 5), is seen lit and dark in turn.
-  seen_lit=0 seen_dark=0
-  for _ in $(seq 30); do
+  # The cursor, now on the dead cell (3, 5), blinks as a person sees it: over
+  # 3 s of screenshots it changes several times and never stays lit or dark
+  # for more than a second.
+  changes=0 longest=0 last_state= since=
+  end=$(($(date +%s%N) / 1000000 + 3000))
+  while :; do
+    t=$(($(date +%s%N) / 1000000))
+    [ "$t" -ge "$end" ] && break
     grab || continue
-    case $(pixels "$(cell_centre 3 5 $size)") in
-      "$light_green") seen_lit=1 ;;
-      "$black") seen_dark=1 ;;
-    esac
-    [ $((seen_lit + seen_dark)) -eq 2 ] && break
-    sleep 0.1
+    state=$(pixels "$(cell_centre 3 5 $size)")
+    if [ "$state" != "$last_state" ]; then
+      [ -n "$last_state" ] && changes=$((changes + 1))
+      [ -n "$since" ] && [ $((t - since)) -gt "$longest" ] && longest=$((t - since))
+      last_state=$state since=$t
+    fi
   done
-  if [ $((seen_lit + seen_dark)) -eq 2 ]; then
-    pass "editor: the cursor blinks, seen both lit and dark"
+  [ $((t - since)) -gt "$longest" ] && longest=$((t - since))
+  if [ "$changes" -ge 4 ] && [ "$longest" -le 1200 ]; then
+    pass "editor: the cursor blinks: $changes changes in 3 s, none more than $longest ms apart"
   else
-    fail "editor: the cursor was seen only $([ $seen_lit -eq 1 ] && echo lit || echo dark)"
+    fail "editor: the cursor changed $changes times in 3 s and stayed $longest ms in one state"
   fi
   xdotool key s
   world_file "$work/expected2.wld" 8 6 0 250 Cross " *" "  *" "***"
@@ -690,6 +689,16 @@ fi
 wait_exit
 check_break "closing the window in the run loop" "$run4" "$run4/glider-gun.wld" "$worlds/glider-gun.wld"
 
+# ended_soon <what>: the program ended within 2 s of $start (from date +%s%N).
+ended_soon() {
+  local took=$((($(date +%s%N) - start) / 1000000))
+  if [ "$took" -le 2000 ]; then
+    pass "the program ended $took ms after $1"
+  else
+    fail "the program took $took ms to end after $1"
+  fi
+}
+
 run5="$work/run5"
 mkdir "$run5"
 world_file "$run5/slow.wld" 20 15 0 30000 Block "" "" "  **" "  **"
@@ -708,13 +717,8 @@ sleep 0.3  # well inside the first delay
 start=$(date +%s%N)
 "$closer" "$window"
 wait_exit
-took=$((($(date +%s%N) - start) / 1000000))
+ended_soon "the window was closed"
 check_break "closing the window in a 30 s step delay" "$run5" "$run5/slow.wld" "$work/copy5.wld"
-if [ "$took" -le 2000 ]; then
-  pass "the program ended $took ms after the window was closed"
-else
-  fail "the program took $took ms to end after the window was closed"
-fi
 
 # Keys typed during a long delay wait for it, one per cycle; a Ctrl+C typed
 # after them ends the program at once.
@@ -728,13 +732,37 @@ xdotool key --delay 30 minus minus plus plus
 start=$(date +%s%N)
 xdotool key ctrl+c
 wait_exit
-took=$((($(date +%s%N) - start) / 1000000))
+ended_soon "Ctrl+C"
 check_break "Ctrl+C behind - - + + in a 30 s step delay" "$run6" "$run6/slow.wld" "$work/copy5.wld"
-if [ "$took" -le 2000 ]; then
-  pass "the program ended $took ms after Ctrl+C"
+
+# ======================================================================
+echo "== names that are no ordinary file, and a long load"
+run7="$work/run7"
+mkdir "$run7"
+# A device is no world file: the name is dropped and the prompt asks for one.
+start_program "$run7" /dev/zero || exit 1
+xdotool key space
+expect_text "/dev/zero on the command line: the world-name prompt" 0 \
+  "Give name of world to use; just 'enter' to make a new one, 'escape' to exit."
+xdotool key Escape
+wait_exit
+[ "$rc" == 0 ] || fail "Esc at the prompt after /dev/zero: exit code $rc"
+# A 2 GB file of zero bytes (sparse, so it takes no disk) reads for many
+# seconds; a stop signal still ends the program at once.
+truncate -s 2G "$run7/huge.wld"
+start_program "$run7" huge.wld || exit 1
+xdotool key space
+sleep 1
+start=$(date +%s%N)
+kill -TERM "$program_pid"
+wait_exit
+ended_soon "SIGTERM while a 2 GB file loads"
+if [ "$rc" == 255 ] && [ "$(cat "$run7/out")" == "^C" ]; then
+  pass "SIGTERM while a 2 GB file loads: exit code 255, '^C'"
 else
-  fail "the program took $took ms to end after Ctrl+C"
+  fail "SIGTERM while a 2 GB file loads: exit code $rc, output '$(cat "$run7/out")'"
 fi
+rm -f "$run7/huge.wld"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

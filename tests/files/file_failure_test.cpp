@@ -116,12 +116,25 @@ TEST_F(FileFailureTest, DirectoryGivenAsTheName) {
   fs::create_directory("folder");
   EXPECT_FALSE(FileExists("folder"));
   EXPECT_EQ(Load("folder"), AccessDenied);
-  EXPECT_EQ(last_exit.console_line, "Runtime error 005 reading 'folder': Is a directory");
+  EXPECT_EQ(last_exit.console_line, "Runtime error 005 opening 'folder': Is a directory");
   ResetFileErrorState();
   ResetWorldFileState();
   EXPECT_EQ(Save("folder"), AccessDenied);
   EXPECT_TRUE(fs::is_directory("folder"));
   EXPECT_EQ(ListDirectory("folder"), "");
+}
+
+TEST_F(FileFailureTest, OnlyRegularFilesAreRead) {
+  // Neither waits: the pipe has no writer, the device never ends.
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  for (const std::string name : {"pipe", "/dev/zero"}) {
+    ResetFileErrorState();
+    ResetWorldFileState();
+    EXPECT_EQ(Load(name), AccessDenied);
+    EXPECT_EQ(last_exit.console_line,
+              "Runtime error 005 opening '" + name + "': not a regular file");
+    EXPECT_FALSE(WorldFileOpen());
+  }
 }
 
 TEST_F(FileFailureTest, TooManyOpenFiles) {
@@ -139,8 +152,9 @@ TEST_F(FileFailureTest, TooManyOpenFiles) {
   EXPECT_EQ(last_exit.console_line, "Runtime error 004 opening 'keep.wld': Too many open files");
 }
 
-TEST_F(FileFailureTest, ReadOnlyFile) {
-  if (RerunUnprivileged()) return;
+// A file without write permission bits is read-only for root too, like a PC
+// file with the read-only attribute.
+TEST_F(FileFailureTest, ReadOnlyFileForEveryone) {
   ASSERT_EQ(chmod("keep.wld", 0444), 0);
   EXPECT_TRUE(FileExists("keep.wld"));
   EXPECT_FALSE(ProbeCreate("keep.wld"));
@@ -151,12 +165,14 @@ TEST_F(FileFailureTest, ReadOnlyFile) {
   EXPECT_EQ(Save("keep.wld"), AccessDenied);
   EXPECT_EQ(last_exit.console_line, "Runtime error 005 creating 'keep.wld': Permission denied");
   EXPECT_EQ(ReadFile("keep.wld"), old_bytes);
+  EXPECT_EQ(ModeOf("keep.wld"), 0444u);
   EXPECT_EQ(ListDirectory(), "keep.wld");
 
   ResetFileErrorState();
   ResetWorldState();
   EXPECT_EQ(Load("keep.wld"), 0);  // reading needs no more than read access
   EXPECT_EQ(WorldPicture(), "**");
+  RerunUnprivileged();
 }
 
 TEST_F(FileFailureTest, UnwritableDirectory) {
@@ -248,9 +264,15 @@ struct MidwayCase {
   int errno_value;
   int code;
   std::string report;
+  // Written in place (the file has a second link), the old world then being
+  // kept in the backup the report names.
+  bool in_place = false;
+  bool old_world_in_backup = false;
 };
 
-TEST_F(FileFailureTest, SaveFailsMidwayKeepsTheOldFile) {
+// In place, the backup is made first: reading the old file takes two reads,
+// and writing the copy one write, one fsync and one close.
+TEST_F(FileFailureTest, SaveFailsMidwayKeepsTheOldWorldWhole) {
   const std::vector<MidwayCase> cases = {
       {"disk full on the third buffer", [](FileCalls& c) { c.write = FailingWrite; }, 2, ENOSPC,
        DiskFull, "Runtime error 101 writing 'keep.wld': No space left on device"},
@@ -266,22 +288,57 @@ TEST_F(FileFailureTest, SaveFailsMidwayKeepsTheOldFile) {
        "Runtime error 101 closing 'keep.wld': Disk quota exceeded"},
       {"the rename", [](FileCalls& c) { c.rename = FailingRename; }, 0, EXDEV, OtherFileError,
        "Runtime error 162 replacing 'keep.wld': Invalid cross-device link"},
+      {"in place: reading the old world", [](FileCalls& c) { c.read = FailingRead; }, 0, EIO,
+       OtherFileError, "Runtime error 162 backing up 'keep.wld': Input/output error", true},
+      {"in place: disk full while backing up", [](FileCalls& c) { c.write = FailingWrite; }, 0,
+       ENOSPC, DiskFull, "Runtime error 101 backing up 'keep.wld': No space left on device", true},
+      {"in place: making the backup durable", [](FileCalls& c) { c.fsync = FailingFsync; }, 0, EIO,
+       OtherFileError, "Runtime error 162 backing up 'keep.wld': Input/output error", true},
+      {"in place: disk full on the third buffer", [](FileCalls& c) { c.write = FailingWrite; }, 3,
+       ENOSPC, DiskFull, "Runtime error 101 writing 'keep.wld': No space left on device", true,
+       true},
+      {"in place: the last buffer", [](FileCalls& c) { c.write = FailingWrite; }, 515, ENOSPC,
+       DiskFull, "Runtime error 101 writing 'keep.wld': No space left on device", true, true},
+      {"in place: making it durable", [](FileCalls& c) { c.fsync = FailingFsync; }, 1, EIO,
+       OtherFileError, "Runtime error 162 writing 'keep.wld': Input/output error", true, true},
+      {"in place: the close", [](FileCalls& c) { c.close = FailingClose; }, 1, EDQUOT, DiskFull,
+       "Runtime error 101 closing 'keep.wld': Disk quota exceeded", true, true},
   };
   for (const MidwayCase& c : cases) {
     SCOPED_TRACE(c.what);
     MakeBigWorld();
     ResetFileErrorState();
     ResetWorldFileState();
+    WriteFile("keep.wld", old_bytes);
+    fs::remove("other.wld");
+    if (c.in_place) fs::create_hard_link("keep.wld", "other.wld");
     FileCalls calls = StandardFileCalls();
     c.install(calls);
     SetFileCalls(calls);
     calls_before_failure = c.calls_before;
     failure_errno = c.errno_value;
     EXPECT_EQ(Save("keep.wld"), c.code);
-    EXPECT_EQ(last_exit.console_line, c.report);
-    EXPECT_EQ(ReadFile("keep.wld"), old_bytes);
-    EXPECT_EQ(ListDirectory(), "keep.wld") << "the temporary file is left behind";
     EXPECT_EQ(calls_before_failure, -1) << "not failed at the call meant, or called again after";
+    SetFileCalls(StandardFileCalls());
+    const std::string names = c.in_place ? "keep.wld other.wld" : "keep.wld";
+    if (!c.old_world_in_backup) {
+      EXPECT_EQ(last_exit.console_line, c.report);
+      EXPECT_EQ(ReadFile("keep.wld"), old_bytes);
+      EXPECT_EQ(ListDirectory(), names) << "the temporary file is left behind";
+      continue;
+    }
+    // The report names the backup, which holds the whole old world.
+    const std::string kept = "; the old world is kept in '";
+    const std::string line = last_exit.console_line;
+    ASSERT_EQ(line.substr(0, c.report.size() + kept.size()), c.report + kept) << line;
+    ASSERT_EQ(line.back(), '\'');
+    const std::string backup =
+        line.substr(c.report.size() + kept.size(), line.size() - c.report.size() - kept.size() - 1);
+    EXPECT_EQ(ReadFile(backup), old_bytes);
+    EXPECT_EQ(fs::path(backup).parent_path(), ".") << "the backup lies beside the file";
+    EXPECT_EQ(ListDirectory(), ".quorvin-backup-" + backup.substr(backup.size() - 6) + " " + names);
+    EXPECT_EQ(InodeOf("keep.wld"), InodeOf("other.wld"));
+    fs::remove(backup);
   }
 }
 

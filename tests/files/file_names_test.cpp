@@ -11,6 +11,7 @@
 
 #include "files/file_error.h"
 #include "files_fixture.h"
+#include "unprivileged.h"
 
 namespace quorvin {
 namespace {
@@ -35,6 +36,8 @@ TEST_F(FileNamesTest, FileExists) {
   fs::create_symlink("plain.wld", "link.wld");
   fs::create_symlink("nowhere.wld", "dangling.wld");
   fs::create_directory_symlink("folder", "folder-link");
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  fs::create_symlink("/dev/zero", "zero-link");
 
   struct Case {
     std::string name;
@@ -49,6 +52,11 @@ TEST_F(FileNamesTest, FileExists) {
       {"folder", false},
       {"folder-link", false},
       {"dangling.wld", false},
+      // Not ordinary files: reading one could wait or run for ever.
+      {"pipe", false},
+      {"/dev/zero", false},
+      {"/dev/null", false},
+      {"zero-link", false},
       {"", false},
       {"a*b", false},
       {"a?b", false},
@@ -61,24 +69,67 @@ TEST_F(FileNamesTest, FileExists) {
   EXPECT_EQ(PendingFileError(), 0);
 }
 
-TEST_F(FileNamesTest, ProbeCreateMakesOrEmptiesAFile) {
+TEST_F(FileNamesTest, ProbeCreateMakesANewFileThatEraseFileRemoves) {
   ASSERT_TRUE(ProbeCreate("new.wld"));
   EXPECT_TRUE(fs::is_regular_file("new.wld"));
   EXPECT_EQ(fs::file_size("new.wld"), 0u);
-
-  WriteFile("old.wld", "contents");
-  ASSERT_TRUE(ProbeCreate("old.wld"));
-  EXPECT_EQ(ReadFile("old.wld"), "");
+  EraseFile("new.wld");
   EXPECT_EQ(PendingFileError(), 0);
+  EXPECT_EQ(ListDirectory(), "");
+}
+
+// An existing name is checked, not changed: the world replaces the file only
+// when it is saved, and the erase after the probe leaves it be.
+TEST_F(FileNamesTest, ProbeCreateLeavesWhatExistsAsItIs) {
+  WriteFile("old.wld", "contents");
+  fs::create_hard_link("old.wld", "hard.wld");
+  fs::create_symlink("old.wld", "link.wld");
+  for (const std::string name : {"old.wld", "hard.wld", "link.wld"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ProbeCreate(name));
+    EraseFile(name);
+    EXPECT_EQ(PendingFileError(), 0);
+    EXPECT_EQ(ReadFile("old.wld"), "contents");
+    EXPECT_EQ(fs::hard_link_count("old.wld"), 2u);
+    EXPECT_TRUE(fs::is_symlink("link.wld"));
+  }
 }
 
 TEST_F(FileNamesTest, ProbeCreateRefuses) {
   fs::create_directory("folder");
-  for (const std::string name : {"folder", "nodir/x.wld", "", "a*b", "a?b", "*.wld"}) {
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  fs::create_symlink("nowhere/x.wld", "dangling.wld");
+  for (const std::string name :
+       {"folder", "nodir/x.wld", "", "a*b", "a?b", "*.wld", "pipe", "dangling.wld"}) {
     EXPECT_FALSE(ProbeCreate(name)) << "'" << name << "'";
     EXPECT_EQ(PendingFileError(), 0) << "the failure is an answer, not an error";
+    EraseFile(name);
+    EXPECT_EQ(PendingFileError(), 0);
   }
-  EXPECT_EQ(ListDirectory(), "folder") << "a refused name leaves nothing behind";
+  EXPECT_EQ(ListDirectory(), "dangling.wld folder pipe") << "a refused name leaves nothing behind";
+  EXPECT_TRUE(fs::is_fifo("pipe"));
+
+  // A device too. The erase after it is tried only by the unprivileged user,
+  // who could not remove the device even if the program wrongly tried.
+  EXPECT_FALSE(ProbeCreate("/dev/null"));
+  if (geteuid() != 0) {
+    EraseFile("/dev/null");
+    EXPECT_EQ(PendingFileError(), 0);
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  RerunUnprivileged();
+}
+
+// A file without write permission bits is read-only for root too, like a PC
+// file with the read-only attribute.
+TEST_F(FileNamesTest, ProbeCreateRefusesAReadOnlyFileForEveryone) {
+  WriteFile("ro.wld", "contents");
+  ASSERT_EQ(chmod("ro.wld", 0444), 0);
+  EXPECT_TRUE(FileExists("ro.wld"));
+  EXPECT_FALSE(ProbeCreate("ro.wld"));
+  EraseFile("ro.wld");
+  EXPECT_EQ(ReadFile("ro.wld"), "contents");
+  RerunUnprivileged();
 }
 
 TEST_F(FileNamesTest, ProbeCreateTakesAnErrorLeftPending) {
@@ -104,12 +155,9 @@ TEST_F(FileNamesTest, LongNamesAreUsedWhole) {
   EXPECT_TRUE(fs::exists(cut));
 }
 
-TEST_F(FileNamesTest, EraseFile) {
-  WriteFile("gone.wld", "x");
-  EraseFile("gone.wld");
-  EXPECT_EQ(PendingFileError(), 0);
-  EXPECT_FALSE(fs::exists("gone.wld"));
-
+TEST_F(FileNamesTest, EraseFileFailureEndsTheProgram) {
+  ASSERT_TRUE(ProbeCreate("gone.wld"));
+  fs::remove("gone.wld");  // behind the program's back
   EraseFile("gone.wld");
   EXPECT_EQ(PendingFileError(), FileNotFound);
   EXPECT_EQ(FileErrorReport(), "Runtime error 002 erasing 'gone.wld': No such file or directory");

@@ -19,8 +19,6 @@
 namespace quorvin {
 namespace {
 
-constexpr std::uint8_t Esc = 27;
-
 class CellEditorTest : public SetupTest {
  protected:
   // An empty world that fits the screen, with a file name for S.
@@ -63,7 +61,7 @@ TEST_F(CellEditorTest, EscAtOnceLeavesTheCellsAndResetsTheRest) {
   Generation = 1234;
   StepDelay = 750;
   CurrentStyle = DrawStyle::Cross;
-  backend.Key(Esc);
+  backend.Key(KeyEsc);
 
   Edit();
 
@@ -81,7 +79,7 @@ TEST_F(CellEditorTest, DrawsBlocksInTheirAgeColoursUnderTheHelpLine) {
   Cells[CellIndex(3, 4)] = 12;  // colour 9
   CurrentStyle = DrawStyle::Cross;
   SetColor(Yellow);
-  backend.Key(Esc);
+  backend.Key(KeyEsc);
 
   Edit();
 
@@ -156,7 +154,7 @@ TEST_F(CellEditorTest, KeysMoveAndToggleTheCursorCell) {
         backend.Key(k.byte);
       }
     }
-    backend.Key(Esc);
+    backend.Key(KeyEsc);
     Edit();
     EXPECT_EQ(LiveCells(), c.live_after);
   }
@@ -173,7 +171,7 @@ TEST_F(CellEditorTest, AltLeftFoldsToEscAndEndsTheEditor) {
 TEST_F(CellEditorTest, SpaceKillsALiveCellOfAnyAge) {
   MakeWorld(3, 3);
   Cells[CellIndex(1, 1)] = 200;
-  backend.Key(' ').Key(Esc);
+  backend.Key(' ').Key(KeyEsc);
   Edit();
   EXPECT_TRUE(LiveCells().empty());
 }
@@ -222,7 +220,7 @@ TEST_F(CursorBlinkTest, BlinksAtAPaceAPersonSees) {
     MakeWorld(4, 4);
     if (alive) Cells[CellIndex(1, 1)] = 3;
     CursorWatch watch(1, 1);
-    watch.Idle(3000 / CursorWatch::PollMs).Key(Esc);
+    watch.Idle(3000 / CursorWatch::PollMs).Key(KeyEsc);
     EditOn(watch);
 
     // The first poll comes before the first pass drew the cursor.
@@ -273,7 +271,7 @@ TEST_F(CursorBlinkTest, AKeyShowsTheCursorLitAtOnce) {
     MakeWorld(4, 4);
     CursorWatch watch(c.x, c.y);
     // The blink is dark from 300 ms to 600 ms; the key comes at about 400 ms.
-    watch.Idle(400 / CursorWatch::PollMs).Key(c.key).Idle(1).Key(Esc);
+    watch.Idle(400 / CursorWatch::PollMs).Key(c.key).Idle(1).Key(KeyEsc);
     EditOn(watch);
     ASSERT_GE(watch.samples.size(), 2u);
     const std::size_t before_key = watch.samples.size() - 2;
@@ -287,7 +285,7 @@ TEST_F(CursorBlinkTest, AKeyShowsTheCursorLitAtOnce) {
 TEST_F(CellEditorTest, MovingRedrawsTheCellLeftFromItsAge) {
   MakeWorld(4, 4);
   Cells[CellIndex(1, 1)] = 3;  // colour 3
-  backend.Key(205).Key(208).Key(Esc);
+  backend.Key(205).Key(208).Key(KeyEsc);
   // Pass 1 redraws (1,1) and draws the cursor on (2,1); pass 2 redraws (2,1)
   // as the dead cell it is and blinks the cursor off on (2,2); pass 3 draws it.
   Edit();
@@ -302,7 +300,7 @@ TEST_F(CellEditorTest, RandomizeFillsTheWorldAndTheCountsAreRebuilt) {
     ResetWorldState();
     MakeWorld(20, 20);
     Generation = 8;
-    backend.Idle(1).Key(key).Key(Esc);
+    backend.Idle(1).Key(key).Key(KeyEsc);
     Edit();
 
     const std::size_t live = LiveCells().size();
@@ -331,7 +329,7 @@ TEST_F(CellEditorTest, ClearEmptiesTheWorld) {
     Cells[CellIndex(2, 2)] = 4;
     Cells[CellIndex(4, 3)] = 1;
     Generation = 77;
-    backend.Idle(1).Key(key).Key(Esc);
+    backend.Idle(1).Key(key).Key(KeyEsc);
     Edit();
     EXPECT_TRUE(LiveCells().empty());
     EXPECT_EQ(Generation, 0);
@@ -351,7 +349,7 @@ TEST_F(CellEditorTest, SaveWritesTheStyleOfTheRunLoopAndKeepsDrawingBlocks) {
     StepDelay = 250;
     CurrentStyle = DrawStyle::Cross;
     // S, then a move right redraws (1,1), then Esc.
-    backend.Key(key).Key(205).Key(Esc);
+    backend.Key(key).Key(205).Key(KeyEsc);
     Edit();
 
     EXPECT_EQ(ReadWholeFile("edited.wld"),
@@ -376,7 +374,7 @@ TEST_F(CellEditorTest, SaveAfterClearWritesGenerationZero) {
   Cells[CellIndex(2, 1)] = 1;
   Generation = 99;
   CurrentStyle = DrawStyle::Status;
-  backend.Key('c').Key('s').Key(Esc);
+  backend.Key('c').Key('s').Key(KeyEsc);
   Edit();
   EXPECT_EQ(ReadWholeFile("edited.wld"),
             "2\t: World size X\r\n"
@@ -392,7 +390,7 @@ TEST_F(CellEditorTest, SaveAfterClearWritesGenerationZero) {
 TEST_F(CellEditorTest, EditsReachTheCountsOnlyAtTheEnd) {
   MakeWorld(5, 5);
   // A row of three made by hand: the counts must describe it afterwards.
-  backend.Key(208).Key(' ').Key(205).Key(' ').Key(205).Key(' ').Key(Esc);
+  backend.Key(208).Key(' ').Key(205).Key(' ').Key(205).Key(' ').Key(KeyEsc);
   Edit();
   EXPECT_EQ(LiveCells(), (std::set<Cell>{{1, 2}, {2, 2}, {3, 2}}));
   EXPECT_EQ(GridContents(Counts), NeighbourCountsOfCells());

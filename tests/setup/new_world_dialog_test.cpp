@@ -4,6 +4,7 @@
 #include "setup/new_world_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdint>
@@ -21,7 +22,6 @@
 namespace quorvin {
 namespace {
 
-constexpr std::uint8_t Esc = 27;
 
 const std::string ZeroSizeMessage = "A world needs at least one cell in each direction. Try again.";
 const std::string DelayQuestion =
@@ -107,7 +107,7 @@ TEST_F(NewWorldDialogTest, AnswersMakeTheWorldAndTheEditorDrawsIt) {
   Replace("-1");
   Replace("c");
   Replace("new.wld");
-  backend.Keys(" s").Key(Esc);  // in the editor: a cell, then write the file
+  backend.Keys(" s").Key(KeyEsc);  // in the editor: a cell, then write the file
   StepDelay = 5;
   Generation = 40;
 
@@ -135,10 +135,10 @@ TEST_F(NewWorldDialogTest, AnswersMakeTheWorldAndTheEditorDrawsIt) {
 
 TEST_F(NewWorldDialogTest, EscEndsAnAnswerLikeEnter) {
   backend.Keys("\r\r");
-  Replace("$10", Esc);
-  Replace("s", Esc);
-  Replace("w.wld", Esc);
-  backend.Key(Esc);
+  Replace("$10", KeyEsc);
+  Replace("s", KeyEsc);
+  Replace("w.wld", KeyEsc);
+  backend.Key(KeyEsc);
   RunDialog();
   EXPECT_EQ(StepDelay, 16);
   EXPECT_EQ(CurrentStyle, DrawStyle::Status);
@@ -229,7 +229,7 @@ TEST_F(NewWorldDialogTest, TheLargestSizesThatFitAreTaken) {
     Replace(c.h);
     backend.Keys("\r\r");
     Replace("w.wld");
-    backend.Key(Esc);
+    backend.Key(KeyEsc);
     RunDialog();
     EXPECT_EQ(CellW, c.cell);
     EXPECT_EQ(GridSize, WorldWidth * WorldHeight);
@@ -251,7 +251,7 @@ TEST_P(DialogStyleTest, TheFirstLetterChoosesTheStyle) {
   backend.Keys("\r\r\r");
   Replace(GetParam().answer);
   Replace("w.wld");
-  backend.Key(Esc);
+  backend.Key(KeyEsc);
   CurrentStyle = DrawStyle::Cross;
   RunDialog();
   EXPECT_EQ(CurrentStyle, GetParam().style);
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NewWorldDialogTest, TypedStyleLetterGoesBeforeTheDefault) {
   backend.Keys("\r\r\rc\r");  // "cB"
   Replace("w.wld");
-  backend.Key(Esc);
+  backend.Key(KeyEsc);
   RunDialog();
   EXPECT_EQ(CurrentStyle, DrawStyle::Cross);
 }
@@ -315,19 +315,48 @@ TEST_F(NewWorldDialogTest, NoToOverwriteAsksForANameAgainAndLeavesTheFile) {
   EXPECT_EQ(ReadWholeFile("old.wld"), "keep me");
 }
 
-TEST_F(NewWorldDialogTest, YesToOverwriteRemovesTheFileBeforeTheEditor) {
-  for (const char* yes : {"y", "Y", "yes"}) {
-    SCOPED_TRACE(yes);
-    ResetWorldState();
-    WriteWholeFile("old.wld", "keep me");
-    DefaultsUpToTheName();
-    Replace("old.wld");
-    Replace(yes);
-    backend.Key(Esc);
-    RunDialog();
-    EXPECT_EQ(WorldFileName, "old.wld");
-    EXPECT_FALSE(std::filesystem::exists("old.wld"));
+// Yes to the overwrite question changes nothing yet: the file is replaced
+// only when the world is saved. A link keeps its target, a hard link still
+// shares its file.
+TEST_F(NewWorldDialogTest, YesToOverwriteLeavesTheFileUntilTheWorldIsSaved) {
+  namespace fs = std::filesystem;
+  WriteWholeFile("old.wld", "keep me");
+  fs::create_hard_link("old.wld", "hard.wld");
+  fs::create_symlink("old.wld", "link.wld");
+  for (const char* name : {"old.wld", "hard.wld", "link.wld"}) {
+    for (const char* yes : {"y", "Y", "yes"}) {
+      SCOPED_TRACE(testing::Message() << name << ", " << yes);
+      ResetWorldState();
+      DefaultsUpToTheName();
+      Replace(name);
+      Replace(yes);
+      backend.Key(KeyEsc);
+      RunDialog();
+      EXPECT_EQ(WorldFileName, name);
+      EXPECT_EQ(ReadWholeFile("old.wld"), "keep me");
+      EXPECT_EQ(fs::hard_link_count("old.wld"), 2u);
+      EXPECT_TRUE(fs::is_symlink("link.wld"));
+    }
   }
+}
+
+// A pipe or a device is not a world file: the name is refused, and nothing
+// of that name is erased.
+TEST_F(NewWorldDialogTest, NamesThatAreNotOrdinaryFilesAreRefused) {
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  DefaultsUpToTheName();
+  Replace("pipe");
+  Replace("/dev/null");
+  RunDialogUntilTheScriptEnds();
+  const std::vector<std::string> rows = {
+      NameQuestion + "pipe",      "Filename 'pipe' couldn't be used. Try again.",      "",
+      NameQuestion + "/dev/null", "Filename '/dev/null' couldn't be used. Try again.",
+  };
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    EXPECT_EQ(ReadRow(7 + i), rows[static_cast<std::size_t>(i)]) << "row " << 7 + i;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo("pipe"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST_F(NewWorldDialogTest, RefusedNamesLeaveABlankRowBeforeTheQuestion) {
@@ -359,7 +388,7 @@ TEST_F(NewWorldDialogTest, TheAcceptedNameLeavesNoFileBehind) {
   DefaultsUpToTheName();
   backend.Keys("\r");  // refused first
   Replace("fresh.wld");
-  backend.Key(Esc);
+  backend.Key(KeyEsc);
   RunDialog();
   EXPECT_EQ(WorldFileName, "fresh.wld");
   EXPECT_FALSE(std::filesystem::exists("fresh.wld"));

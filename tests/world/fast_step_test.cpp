@@ -120,12 +120,12 @@ class FastStepTest : public ::testing::TestWithParam<StepKernels> {
   std::mt19937 random{20260601};
 };
 
-const int kDensities[] = {5, 20, 35, 50, 65, 80, 95};
+const int Densities[] = {5, 20, 35, 50, 65, 80, 95};
 
 TEST_P(FastStepTest, EverySmallShape) {
   for (int w = 1; w <= 8; ++w) {
     for (int h = 1; h <= 8; ++h) {
-      for (int density : kDensities) {
+      for (int density : Densities) {
         NewWorld(w, h);
         // Small worlds settle fast: a fresh soup every 10 steps.
         for (int round = 0; round < 4; ++round) {
@@ -157,7 +157,7 @@ TEST_P(FastStepTest, AwkwardShapes) {
 
 TEST_P(FastStepTest, LargestWorlds) {
   for (auto [w, h] : {std::pair{255, 256}, std::pair{253, 259}}) {
-    for (int density : kDensities) {
+    for (int density : Densities) {
       NewWorld(w, h);
       Scatter(density);
       Compare(density == 50 ? 120 : 40,

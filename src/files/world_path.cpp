@@ -1,0 +1,72 @@
+#include "files/world_path.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace quorvin {
+namespace {
+
+// Symbolic links followed from the world file's name before giving up.
+constexpr int MaxLinkHops = 40;
+
+// True when the link `link` (whose status is `link_info`) is one the program
+// must not follow: it lies in a sticky directory anyone may write, and
+// neither that directory's owner nor we made it.
+bool IsForeignLink(const std::string& link, const struct stat& link_info) {
+  struct stat directory {};
+  if (stat(DirectoryOf(link).c_str(), &directory) != 0) return false;
+  const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+  return shared && link_info.st_uid != directory.st_uid && link_info.st_uid != geteuid();
+}
+
+}  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+WorldPath FollowWorldPath(std::string_view name) {
+  WorldPath result;
+  result.path = name;
+  for (int hops = 0;; ++hops) {
+    if (hops == MaxLinkHops) {
+      result.error = ELOOP;
+      return result;
+    }
+    struct stat info {};
+    if (lstat(result.path.c_str(), &info) != 0) {
+      if (errno != ENOENT) result.error = errno;
+      return result;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      result.exists = true;
+      result.info = info;
+      return result;
+    }
+    if (IsForeignLink(result.path, info)) {
+      result.error = EACCES;
+      result.foreign_link = true;
+      return result;
+    }
+    std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+    const ssize_t length = readlink(result.path.c_str(), link.data(), link.size());
+    if (length < 0) {
+      result.error = errno;
+      return result;
+    }
+    if (length == 0 || static_cast<std::size_t>(length) >= link.size()) {
+      result.error = ELOOP;  // the link changed while it was read
+      return result;
+    }
+    const std::string destination(link.data(), static_cast<std::size_t>(length));
+    result.path =
+        destination.front() == '/' ? destination : DirectoryOf(result.path) + "/" + destination;
+  }
+}
+
+}  // namespace quorvin

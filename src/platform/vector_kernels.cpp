@@ -1,0 +1,21 @@
+#include "platform/vector_kernels.h"
+
+namespace quorvin {
+
+bool ProcessorRuns(InstructionSet set) {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  switch (set) {
+    case InstructionSet::Sse2:
+      return __builtin_cpu_supports("sse2");
+    case InstructionSet::Ssse3:
+      return __builtin_cpu_supports("ssse3");
+    case InstructionSet::Avx2:
+      return __builtin_cpu_supports("avx2");
+  }
+#endif
+  (void)set;
+  return false;
+}
+
+}  // namespace quorvin

@@ -1,0 +1,47 @@
+// A whole file written at once, as the converter writes its output: the same
+// rules as a world save, reported as a code and a line instead of an exit.
+#include "files/whole_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "files_fixture.h"
+
+namespace quorvin {
+namespace {
+
+namespace fs = std::filesystem;
+
+using WholeFileTest = FilesTest;
+
+TEST_F(WholeFileTest, WritesNewAndExistingFilesKeepingTheirLinks) {
+  std::string report;
+  ASSERT_EQ(WriteWholeFile("new.wld", "fresh\r\n", report), 0) << report;
+  EXPECT_EQ(ReadFile("new.wld"), "fresh\r\n");
+  EXPECT_EQ(report, "");
+
+  WriteFile("old.wld", "old contents");
+  fs::create_hard_link("old.wld", "other.wld");
+  ASSERT_EQ(WriteWholeFile("old.wld", "new contents", report), 0) << report;
+  EXPECT_EQ(ReadFile("other.wld"), "new contents");
+  EXPECT_EQ(ListDirectory(), "new.wld old.wld other.wld") << "no temporary file is left";
+}
+
+TEST_F(WholeFileTest, AFailureIsReportedAndLeavesTheOldFile) {
+  WriteFile("locked.wld", "old contents");
+  ASSERT_EQ(chmod("locked.wld", 0444), 0);
+  std::string report;
+  EXPECT_EQ(WriteWholeFile("locked.wld", "new contents", report), AccessDenied);
+  EXPECT_EQ(report.rfind("Runtime error 005 creating 'locked.wld'", 0), 0u) << report;
+  EXPECT_EQ(ReadFile("locked.wld"), "old contents");
+  EXPECT_EQ(PendingFileError(), 0) << "the failure is not left pending";
+
+  EXPECT_EQ(WriteWholeFile("no/such/dir/x.wld", "bytes", report), PathNotFound);
+  EXPECT_EQ(ListDirectory(), "locked.wld");
+}
+
+}  // namespace
+}  // namespace quorvin
