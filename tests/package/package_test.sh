@@ -34,11 +34,12 @@ program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2> /dev/null
   stop_xvfb
-  if [ "$installed_here" == 1 ]; then
-    dpkg --purge quorvin > /dev/null 2>&1 ||
-      echo "FAIL: could not purge the quorvin package this test installed"
-  fi
   rm -rf "$work"
+  # A test that stopped part-way takes away the package it installed.
+  if [ "$installed_here" == 1 ] && ! dpkg --purge quorvin > /dev/null 2>&1; then
+    echo "FAIL: could not purge the quorvin package this test installed"
+    exit 1
+  fi
 }
 trap cleanup EXIT
 
