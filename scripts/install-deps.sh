@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the given purpose needs, when missing.
-#   install-deps.sh run    what building and running the program takes
-#   install-deps.sh test   that, plus the test, benchmark, window-test and install-test tools
+#   install-deps.sh run      what building and running the program takes
+#   install-deps.sh package  that, plus what making the Debian package takes
+#   install-deps.sh test     all that, plus the test, benchmark, window-test, install-test
+#                            and package-test tools
 # Uses apt-get as root, else through sudo; when neither can be used it prints
 # the exact command to run and stops.
 set -euo pipefail
 
 purpose=${1:-run}
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
+if [[ $purpose == package || $purpose == test ]]; then
+  packages+=(dpkg-dev file)
+fi
 if [[ $purpose == test ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang xvfb xdotool imagemagick x11-utils
-    man-db desktop-file-utils libxml2-utils libclang-rt-14-dev libx11-dev)
+    man-db desktop-file-utils libxml2-utils libclang-rt-14-dev libx11-dev lintian appstream)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the warning-free release build with
-# every test (the window tests under Xvfb included), the same suite built with
+# every test (the window tests under Xvfb included), the Debian package made,
+# checked, installed and removed again, the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, a warning-free build with
 # clang, and a minute each of fuzzing the world file reader and the
 # converter's round trip of worlds through RLE.
@@ -22,6 +23,8 @@ run_suite() {
 
 # The release flags are the ones the run command builds with.
 run_suite test -DCMAKE_BUILD_TYPE=Release
+echo "=== Debian package ==="
+"$top/tests/package/package_test.sh" "$top"
 run_suite asan -DCMAKE_BUILD_TYPE=Debug -DQUORVIN_SANITIZE=ON -DQUORVIN_BUILD_BENCH=OFF
 
 echo "=== clang build (warnings as errors) ==="

@@ -29,6 +29,8 @@ namespace {
 
 constexpr std::string_view WorldNamePrompt =
     "Give name of world to use; just 'enter' to make a new one, 'escape' to exit.";
+// A first word of exactly this prints the version instead of naming a world.
+constexpr std::string_view VersionOption = "--version";
 constexpr std::string_view ExitQuestion = "Write new world to file? (Y/N) > ";
 // "Y" and 15 blanks: the blanks wipe part of the status line behind the answer.
 constexpr std::string_view ExitDefault = "Y               ";
@@ -111,6 +113,11 @@ std::string CommandLineArgument(const std::vector<std::string>& arguments) {
 }
 
 int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  // Answered before the window opens, so that it works without a display.
+  if (CommandLineArgument(arguments) == VersionOption) {
+    out << "quorvin " << QUORVIN_VERSION << '\n' << std::flush;
+    return 0;
+  }
   try {
     MainSequence(arguments);
     return 0;

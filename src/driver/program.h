@@ -19,7 +19,8 @@ std::string CommandLineArgument(const std::vector<std::string>& arguments);
 
 // Runs the program with `arguments` (those after the program's name) on the
 // current backend and returns its exit code. A closing report line goes to
-// `out` or `err`, followed by a newline.
+// `out` or `err`, followed by a newline. A first word of exactly "--version"
+// prints "quorvin VERSION" to `out` and returns 0 before the graphics start.
 int RunProgram(const std::vector<std::string>& arguments, std::ostream& out = std::cout,
                std::ostream& err = std::cerr);
 // The same with main's argc and argv (argv[0] is the program's name).

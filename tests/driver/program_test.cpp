@@ -457,6 +457,26 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyEndCase{"MalformedNumber", "12x\r\n10\r\n", {" "}, 106, "Runtime error 106"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A first word of exactly --version prints the version and ends before the
+// graphics start (here they would fail, with code 1); any other first word is
+// a world file's name.
+TEST(Program, VersionOptionAsTheFirstWordOnly) {
+  const std::string version_line = std::string("quorvin ") + QUORVIN_VERSION + "\n";
+  const std::string no_graphics = "BGI Error: Graphics not initialized (use InitGraph)\n";
+  const std::vector<ArgumentCase> cases = {
+      {{"--version"}, version_line},        {{" --version", "w.wld"}, version_line},
+      {{"--version\tw.wld"}, version_line}, {{"--versions"}, no_graphics},
+      {{"--Version"}, no_graphics},         {{"w.wld", "--version"}, no_graphics},
+  };
+  for (const ArgumentCase& c : cases) {
+    ProgramRunner runner;
+    runner.SetGraphicsFails(true);
+    const RunResult result = runner.Run(c.arguments);
+    EXPECT_EQ(result.out + result.err, c.expected) << "case: " << c.arguments[0];
+    EXPECT_EQ(result.exit_code, c.expected == version_line ? 0 : 1) << "case: " << c.arguments[0];
+  }
+}
+
 TEST(Program, GraphicsThatCannotStartEndWithCode1) {
   ProgramRunner runner;
   runner.SetGraphicsFails(true);

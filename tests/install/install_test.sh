@@ -3,13 +3,18 @@
 # does, into a DESTDIR staging tree. Every file must land where desktop
 # programs keep it and nothing else may; the man pages must render, the
 # desktop entry and the icon must be valid, and the installed programs must run.
+# The man pages and the metainfo are installed with the project's version and
+# release day filled in.
 #
-#   install_test.sh <build dir> <source dir> <with quorvin: 0 or 1>
+#   install_test.sh <build dir> <source dir> <with quorvin: 0 or 1> <version> <release day>
 set -u
 
-build=${1:?usage: install_test.sh <build dir> <source dir> <with quorvin: 0 or 1>}
-source=${2:?usage: install_test.sh <build dir> <source dir> <with quorvin: 0 or 1>}
-with_quorvin=${3:?usage: install_test.sh <build dir> <source dir> <with quorvin: 0 or 1>}
+usage="usage: install_test.sh <build dir> <source dir> <with quorvin: 0 or 1> <version> <release day>"
+build=${1:?$usage}
+source=${2:?$usage}
+with_quorvin=${3:?$usage}
+version=${4:?$usage}
+release_date=${5:?$usage}
 
 failures=0
 fail() {
@@ -32,22 +37,26 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The files an installation holds, relative to its prefix.
-expected=(bin/quorvin-convert share/man/man1/quorvin-convert.1)
-if [ "$with_quorvin" == 1 ]; then
-  expected+=(bin/quorvin share/man/man1/quorvin.1 share/applications/quorvin.desktop
-    share/icons/hicolor/scalable/apps/quorvin.svg)
-fi
-for world in "$source"/worlds/*.wld; do
-  expected+=("share/quorvin/worlds/$(basename "$world")")
-done
-# Where each installed data file comes from.
+# shellcheck source=expected_files.sh
+. "$(dirname "$0")/expected_files.sh"
+mapfile -t expected < <(expected_files "$source" "$with_quorvin")
+# Where each installed data file comes from; a template (.in) with the
+# version and the release day filled in.
 declare -A origin=(
-  [share/man/man1/quorvin-convert.1]=docs/man/quorvin-convert.1
-  [share/man/man1/quorvin.1]=docs/man/quorvin.1
+  [share/man/man1/quorvin-convert.1]=docs/man/quorvin-convert.1.in
+  [share/man/man1/quorvin.1]=docs/man/quorvin.1.in
   [share/applications/quorvin.desktop]=data/quorvin.desktop
   [share/icons/hicolor/scalable/apps/quorvin.svg]=data/quorvin.svg
+  [share/metainfo/org.example.quorvin.metainfo.xml]=data/org.example.quorvin.metainfo.xml.in
 )
+# from_source <origin>: the installed contents that <origin> gives.
+from_source() {
+  case $1 in
+    *.in) sed -e "s/@PROJECT_VERSION@/$version/g" -e "s/@QUORVIN_RELEASE_DATE@/$release_date/g" \
+      "$source/$1" ;;
+    *) cat "$source/$1" ;;
+  esac
+}
 
 # check_tree <what> <root>: exactly the expected files, the programs
 # executable, the data files byte for byte as in the source tree.
@@ -74,7 +83,7 @@ check_tree() {
           { fail "$what: $file differs from the source tree"; copies_ok=0; }
         ;;
       *)
-        cmp -s "$root/$file" "$source/${origin[$file]}" ||
+        from_source "${origin[$file]}" | cmp -s "$root/$file" - ||
           { fail "$what: $file differs from ${origin[$file]}"; copies_ok=0; }
         ;;
     esac
@@ -93,7 +102,9 @@ else
 fi
 check_tree "prefix" "$prefix"
 
-# The man pages: found by man under the prefix, and rendered without a warning.
+# The man pages: found by man under the prefix, of this version, and rendered
+# without a warning.
+declare -A sections=([quorvin]=Games [quorvin-convert]="User Commands")
 for page in quorvin quorvin-convert; do
   file=$prefix/share/man/man1/$page.1
   [ -f "$file" ] || continue
@@ -105,6 +116,9 @@ for page in quorvin quorvin-convert; do
     groff -man -Tutf8 -ww "$file" > "$work/page.txt" 2> "$work/page.err"
   fi
   upper=${page^^}
+  th=$(head -1 "$file")
+  [ "$th" == ".TH $upper 1 \"$release_date\" \"quorvin $version\" \"${sections[$page]}\"" ] ||
+    fail "$page(1) has the title line '$th', not one of version $version"
   if [ -s "$work/page.err" ]; then
     fail "$page(1) renders with warnings:"
     sed 's/^/  /' "$work/page.err"
@@ -143,7 +157,26 @@ if [ "$with_quorvin" == 1 ]; then
   else
     fail "installed quorvin without a display: exit status $rc, output '$out'"
   fi
+  if out=$(xmllint --noout "$prefix/share/metainfo/org.example.quorvin.metainfo.xml" 2>&1); then
+    pass "metainfo is well-formed XML"
+  else
+    fail "metainfo: $out"
+  fi
 fi
+
+# Both programs tell the project's version, quorvin without a display too.
+programs=(quorvin-convert)
+[ "$with_quorvin" == 1 ] && programs+=(quorvin)
+for program in "${programs[@]}"; do
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 \
+    "$prefix/bin/$program" --version 2>&1)
+  rc=$?
+  if [ "$rc" == 0 ] && [ "$out" == "$program $version" ]; then
+    pass "installed $program --version prints '$program $version'"
+  else
+    fail "installed $program --version: exit status $rc, output '$out'"
+  fi
+done
 
 convert=$prefix/bin/quorvin-convert
 out=$("$convert" --help 2>&1)
