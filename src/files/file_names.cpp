@@ -13,12 +13,6 @@
 namespace quorvin {
 namespace {
 
-// Names are handed to the file system whole (a name cut short would name
-// another file); one with a NUL byte in it cannot be handed over at all.
-bool Usable(std::string_view name) {
-  return !name.empty() && name.find('\0') == std::string_view::npos;
-}
-
 bool HasWildcard(std::string_view name) {
   return ContainsChar(name, '*') || ContainsChar(name, '?');
 }
@@ -83,8 +77,12 @@ bool ContainsChar(std::string_view text, char ch) {
   return text.find(ch) != std::string_view::npos;
 }
 
+bool HostTakesName(std::string_view name) {
+  return !name.empty() && !ContainsChar(name, '\0');
+}
+
 bool FileExists(std::string_view name) {
-  if (HasWildcard(name) || !Usable(name)) return false;
+  if (HasWildcard(name) || !HostTakesName(name)) return false;
   // Only an ordinary file holds a world: a device, a pipe or a directory of
   // that name counts as no file at all (reading one could take for ever).
   struct stat info {};
@@ -103,7 +101,7 @@ bool ProbeCreate(std::string_view name) {
   int fd = -1;
   bool made = false;
   if (PendingFileError() == 0) {
-    if (!Usable(name)) {
+    if (!HostTakesName(name)) {
       SetHostFileError(ENOENT, "creating", name);
     } else {
       fd = OpenForProbe(std::string(name), made);

@@ -9,6 +9,10 @@ namespace quorvin {
 
 // True when some character of `text` is `ch`.
 bool ContainsChar(std::string_view text, char ch);
+// True when `name` can be handed to the file system: names are handed over
+// whole (a name cut short would name another file), so an empty one or one
+// with a NUL byte in it cannot be.
+bool HostTakesName(std::string_view name);
 // True when `name` names a regular file, symbolic links followed (hidden files count).
 bool FileExists(std::string_view name);
 // True when a world could be written under that name, found without changing

@@ -194,7 +194,7 @@ void SetFileCalls(const FileCalls& calls) {
 
 void OpenForReading(std::string_view name) {
   if (PendingFileError() != 0) return;
-  if (ContainsChar(name, '\0')) {
+  if (!HostTakesName(name)) {
     SetHostFileError(ENOENT, "opening", name);
     return;
   }
@@ -225,7 +225,7 @@ void OpenForReading(std::string_view name) {
 
 void OpenForSaving(std::string_view name) {
   if (PendingFileError() != 0) return;
-  if (name.empty() || ContainsChar(name, '\0')) {
+  if (!HostTakesName(name)) {
     SetHostFileError(ENOENT, "creating", name);
     return;
   }
