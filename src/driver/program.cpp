@@ -2,12 +2,10 @@
 
 #include <cstdint>
 
-#include "display/cells.h"
 #include "display/line_editor.h"
 #include "display/screen_text.h"
 #include "driver/help_page.h"
 #include "driver/run_loop.h"
-#include "files/file_error.h"
 #include "files/file_names.h"
 #include "files/text_file.h"
 #include "files/world_file.h"
@@ -15,7 +13,6 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/program_state.h"
-#include "platform/random.h"
 #include "platform/text.h"
 #include "setup/new_world_dialog.h"
 #include "setup/world_storage.h"
@@ -118,6 +115,9 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
     out << "quorvin " << QUORVIN_VERSION << '\n' << std::flush;
     return 0;
   }
+  // Every run starts from the start-of-program state, however many runs came
+  // before it in this process (tests run the program many times).
+  ResetProgramState();
   try {
     MainSequence(arguments);
     return 0;

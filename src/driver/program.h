@@ -18,7 +18,8 @@ extern std::string ExitAnswer;
 std::string CommandLineArgument(const std::vector<std::string>& arguments);
 
 // Runs the program with `arguments` (those after the program's name) on the
-// current backend and returns its exit code. A closing report line goes to
+// current backend, from the start-of-program state of every subsystem
+// (ResetProgramState), and returns its exit code. A closing report line goes to
 // `out` or `err`, followed by a newline. A first word of exactly "--version"
 // prints "quorvin VERSION" to `out` and returns 0 before the graphics start.
 int RunProgram(const std::vector<std::string>& arguments, std::ostream& out = std::cout,

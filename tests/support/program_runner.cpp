@@ -142,7 +142,6 @@ std::vector<std::string> ProgramRunner::FileNames() const {
 }
 
 RunResult ProgramRunner::Run(const std::vector<std::string>& arguments) {
-  ResetProgramState();
   SetBackend(&backend_);
   RunResult result;
   std::ostringstream out;
