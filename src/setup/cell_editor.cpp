@@ -4,7 +4,6 @@
 
 #include "display/cells.h"
 #include "display/screen_text.h"
-#include "files/world_file.h"
 #include "platform/keyboard.h"
 #include "platform/timing.h"
 #include "setup/world_storage.h"
