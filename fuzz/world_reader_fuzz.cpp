@@ -4,24 +4,17 @@
 // the same.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "files/byte_stream.h"
 #include "files/world_format.h"
+#include "fuzz_support.h"
 #include "world/screen_fit.h"
 #include "world/world.h"
 
 namespace quorvin {
 namespace {
-
-void Require(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "world_reader_fuzz: %s\n", what);
-  std::abort();
-}
 
 bool SameWorld(const WorldImage& a, const WorldImage& b) {
   return a.width == b.width && a.height == b.height && a.live == b.live &&
@@ -43,8 +36,7 @@ void CheckWorld(const WorldImage& world) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvin;
-  MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
-  const WorldRead read = ReadWorld(source);
+  const WorldRead read = ReadWorldOf(data, size);
   switch (read.end) {
     case WorldReadEnd::Read: {
       CheckWorld(read.world);

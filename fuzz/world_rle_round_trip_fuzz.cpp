@@ -4,8 +4,6 @@
 // generation). Nothing may crash, hang or read outside a buffer on the way.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "convert/pattern.h"
@@ -14,23 +12,11 @@
 #include "convert/placement.h"
 #include "files/byte_stream.h"
 #include "files/world_format.h"
-
-namespace quorvin {
-namespace {
-
-void Require(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "world_rle_round_trip_fuzz: %s\n", what);
-  std::abort();
-}
-
-}  // namespace
-}  // namespace quorvin
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvin;
-  MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
-  const WorldRead read = ReadWorld(source);
+  const WorldRead read = ReadWorldOf(data, size);
   if (read.end != WorldReadEnd::Read) return 0;
   const WorldImage& world = read.world;
   try {
