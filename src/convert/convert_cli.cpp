@@ -15,6 +15,7 @@
 #include "convert/pattern_write.h"
 #include "convert/placement.h"
 #include "convert/world_io.h"
+#include "files/whole_file.h"
 
 namespace quorvin {
 
@@ -172,6 +173,13 @@ std::string Stem(const std::string& path) {
   return name;
 }
 
+// What went wrong, from a "Runtime error NNN creating 'NAME': reason" line.
+std::string FailureReason(const std::string& report, const std::string& name) {
+  const std::string lead = "'" + name + "': ";
+  const std::size_t at = report.find(lead);
+  return at == std::string::npos ? report : report.substr(at + lead.size());
+}
+
 std::string Convert(const Options& options, const std::string& bytes) {
   const PatternFormat format = DetectFormat(bytes);
   const bool from_world = format == PatternFormat::World;
@@ -299,11 +307,10 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
     }
     return ConvertOk;
   }
-  std::ofstream file(*options.output, std::ios::binary | std::ios::trunc);
-  if (file) file.write(result.data(), static_cast<std::streamsize>(result.size()));
-  if (file) file.close();
-  if (!file) {
-    err << Program << ": cannot write " << *options.output << ": " << std::strerror(errno) << "\n";
+  std::string report;
+  if (WriteWholeFile(*options.output, result, report) != 0) {
+    err << Program << ": cannot write " << *options.output << ": "
+        << FailureReason(report, *options.output) << "\n";
     return ConvertRefused;
   }
   return ConvertOk;

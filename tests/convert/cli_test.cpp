@@ -200,11 +200,34 @@ TEST_F(ConvertCli, WritesTheOutputFile) {
   EXPECT_EQ(rle.out, "#N glider\n#CXRLE Gen=7\nx = 4, y = 4, rule = B3/S23:T4,4\nbo$2bo$3o!\n");
 }
 
-TEST_F(ConvertCli, RefusesAnOutputThatCannotBeWritten) {
-  const Result result = Convert({"-o", PathOf("no/such/dir/out.wld"), "-"}, Glider);
-  EXPECT_EQ(result.code, ConvertRefused);
-  EXPECT_EQ(result.err, "quorvin-convert: cannot write " + PathOf("no/such/dir/out.wld") +
-                            ": No such file or directory\n");
+TEST_F(ConvertCli, AnOutputThatCannotBeWrittenLeavesTheOldFile) {
+  // A file without write permission is read-only for root too.
+  Write("locked.wld", "old contents");
+  fs::permissions(PathOf("locked.wld"), fs::perms(0444));
+  const struct {
+    std::string output;
+    std::string reason;
+  } cases[] = {
+      {PathOf("locked.wld"), "Permission denied"},
+      {PathOf("no/such/dir/out.wld"), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Convert({"-o", c.output, "-"}, Glider);
+    EXPECT_EQ(result.code, ConvertRefused);
+    EXPECT_EQ(result.err, "quorvin-convert: cannot write " + c.output + ": " + c.reason + "\n");
+  }
+  EXPECT_EQ(ReadBack("locked.wld"), "old contents");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+}
+
+TEST_F(ConvertCli, AnOutputWithAnotherLinkStaysShared) {
+  Write("world.wld", "old contents");
+  fs::create_hard_link(PathOf("world.wld"), PathOf("link.wld"));
+  ASSERT_EQ(Convert({"-o", PathOf("world.wld"), "--size", "3x3", "-"}, Glider).code, ConvertOk);
+  EXPECT_EQ(fs::hard_link_count(PathOf("world.wld")), 2u);
+  EXPECT_EQ(ReadBack("link.wld"), ReadBack("world.wld"));
+  EXPECT_TRUE(ReadBack("link.wld").starts_with("3\t: World size X\r\n"));
 }
 
 TEST_F(ConvertCli, WorldsSurviveRleAndPlaintextFiles) {
