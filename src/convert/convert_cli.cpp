@@ -1,15 +1,12 @@
 // The quorvin-convert command line.
 #include "convert/convert_cli.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 
+#include "convert/input_bytes.h"
 #include "convert/pattern.h"
 #include "convert/pattern_read.h"
 #include "convert/pattern_write.h"
@@ -150,20 +147,6 @@ Options ParseArgs(const std::vector<std::string>& args) {
   return options;
 }
 
-// The input's bytes; nullopt with errno set when it cannot be read.
-std::optional<std::string> ReadInput(const std::string& name, std::istream& in) {
-  if (name == "-") {
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
-  }
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return bytes;
-}
-
 // The file's name without its folders and its last extension.
 std::string Stem(const std::string& path) {
   if (path == "-") return {};
@@ -253,13 +236,24 @@ wide and 471 high, so that it can be shown on the 640 x 480 screen.
 With --to rle or --to cells and a pattern as input, the pattern is written
 as it is, unless --size or --margin places it in a world first.
 
+Refused: an input larger than 16 MiB (standard input and devices too), a
+directory, an input with nothing but blanks in it, and a plaintext output
+that would be larger than 16 MiB (RLE holds any pattern in little space).
+
 Exit status: 0 on success, 1 when the input cannot be read, is malformed or
 is refused, or the output cannot be written, 2 for a bad command line.
 )";
 }
 
-int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-               std::ostream& err) {
+namespace {
+
+// A pattern file has something in it besides blanks and line ends.
+bool HoldsNothing(const std::string& bytes) {
+  return bytes.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+int ConvertAndWrite(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                    std::ostream& err) {
   Options options;
   try {
     options = ParseArgs(args);
@@ -280,21 +274,22 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
 
   const std::string& input = *options.input;
   const std::string input_label = input == "-" ? "standard input" : input;
-  const std::optional<std::string> bytes = ReadInput(input, in);
-  if (!bytes) {
-    err << Program << ": cannot read " << input_label << ": " << std::strerror(errno) << "\n";
-    return ConvertRefused;
-  }
-
   std::string result;
   try {
-    result = Convert(options, *bytes);
+    const std::string bytes =
+        input == "-" ? ReadInputStream(in, input_label) : ReadInputFile(input);
+    if (HoldsNothing(bytes)) throw ConvertError("no pattern in " + input_label);
+    try {
+      result = Convert(options, bytes);
+    } catch (const ConvertError& error) {
+      throw ConvertError(input_label + ": " + error.what());
+    }
   } catch (const UsageError& error) {
     err << Program << ": " << error.message << "\n"
         << "Try '" << Program << " --help' for more information.\n";
     return ConvertUsage;
   } catch (const ConvertError& error) {
-    err << Program << ": " << input_label << ": " << error.what() << "\n";
+    err << Program << ": " << error.what() << "\n";
     return ConvertRefused;
   }
 
@@ -314,6 +309,22 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
     return ConvertRefused;
   }
   return ConvertOk;
+}
+
+}  // namespace
+
+int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+  // The limits on input and output keep memory small; these are the last
+  // resort, so that nothing unforeseen ends the converter with an abort.
+  try {
+    return ConvertAndWrite(args, in, out, err);
+  } catch (const std::bad_alloc&) {
+    err << Program << ": out of memory\n";
+  } catch (const std::exception& error) {
+    err << Program << ": " << error.what() << "\n";
+  }
+  return ConvertRefused;
 }
 
 }  // namespace quorvin

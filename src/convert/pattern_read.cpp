@@ -23,20 +23,31 @@ struct TextLine {
   int number;  // 1-based
 };
 
-// Splits at CR LF, CR and LF. A last line without a line end counts too.
-std::vector<TextLine> SplitLines(std::string_view text) {
-  std::vector<TextLine> lines;
-  std::size_t start = 0;
-  int number = 1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back({text.substr(start, i - start), number++});
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+// The lines of a text one at a time, split at CR LF, CR and LF; a last line
+// without a line end counts too. Lines are views into the text, so a file of
+// many short lines needs no memory of its own.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : rest_(text) {}
+
+  // The next line into `line`; false after the last.
+  bool Next(TextLine& line) {
+    if (rest_.empty()) return false;
+    const std::size_t end = rest_.find_first_of("\r\n");
+    line = {rest_.substr(0, end), number_++};
+    if (end == std::string_view::npos) {
+      rest_ = {};
+    } else {
+      const bool cr_lf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
+      rest_.remove_prefix(end + (cr_lf ? 2 : 1));
+    }
+    return true;
   }
-  if (start < text.size()) lines.push_back({text.substr(start), number});
-  return lines;
-}
+
+ private:
+  std::string_view rest_;
+  int number_ = 1;
+};
 
 bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t';
@@ -220,36 +231,37 @@ RleHeader ReadRleHeader(std::string_view line, int number) {
 }  // namespace
 
 Pattern ReadRle(std::string_view text) {
-  const std::vector<TextLine> lines = SplitLines(text);
+  Lines lines(text);
+  TextLine line_at;
   Pattern pattern;
   std::optional<std::string> rule;
   int rule_line = 0;
   bool have_header = false;
   RleHeader header;
 
-  std::size_t i = 0;
-  for (; i < lines.size(); ++i) {
-    const std::string_view line = lines[i].text;
+  bool more = lines.Next(line_at);
+  for (; more; more = lines.Next(line_at)) {
+    const std::string_view line = line_at.text;
     if (IsBlankLine(line)) continue;
     if (line[0] == '#') {
       if (StartsWith(line, "#CXRLE")) {
-        ReadCxrle(line, lines[i].number, pattern);
+        ReadCxrle(line, line_at.number, pattern);
       } else if (StartsWith(line, "#N")) {
         pattern.name = std::string(TrimBlanks(line.substr(2)));
       } else if (StartsWith(line, "#r")) {
         rule = std::string(TrimBlanks(line.substr(2)));
-        rule_line = lines[i].number;
+        rule_line = line_at.number;
       }
       continue;  // #C, #c, #O and the others are comments
     }
     if (LooksLikeRleHeader(line)) {
-      header = ReadRleHeader(line, lines[i].number);
+      header = ReadRleHeader(line, line_at.number);
       have_header = true;
       if (header.rule) {
         rule = header.rule;
-        rule_line = lines[i].number;
+        rule_line = line_at.number;
       }
-      ++i;
+      more = lines.Next(line_at);
     }
     break;
   }
@@ -262,9 +274,9 @@ Pattern ReadRle(std::string_view text) {
   bool done = false;
   int last_line = 1;
   std::size_t last_end_column = 1;
-  for (; i < lines.size() && !done; ++i) {
-    const std::string_view line = lines[i].text;
-    const int number = lines[i].number;
+  for (; more && !done; more = lines.Next(line_at)) {
+    const std::string_view line = line_at.text;
+    const int number = line_at.number;
     if (!line.empty() && line[0] == '#' && !have_count) continue;
     for (std::size_t col = 0; col < line.size() && !done; ++col) {
       const char ch = line[col];
@@ -345,7 +357,8 @@ Pattern ReadPlaintext(std::string_view text) {
   std::uint32_t row = 0;
   std::uint32_t rows = 0;
   std::uint32_t width = 0;
-  for (const TextLine& line : SplitLines(text)) {
+  Lines lines(text);
+  for (TextLine line; lines.Next(line);) {
     if (!line.text.empty() && line.text[0] == '!') {
       if (StartsWith(line.text, "!Name:"))
         pattern.name = std::string(TrimBlanks(line.text.substr(6)));
@@ -382,7 +395,8 @@ Pattern ReadPlaintext(std::string_view text) {
 
 Pattern ReadLife106(std::string_view text) {
   Pattern pattern;
-  for (const TextLine& line : SplitLines(text)) {
+  Lines lines(text);
+  for (TextLine line; lines.Next(line);) {
     if (IsBlankLine(line.text) || line.text[0] == '#') continue;
     std::size_t pos = 0;
     std::int32_t coords[2] = {0, 0};
@@ -413,7 +427,8 @@ Pattern ReadLife105(std::string_view text) {
   Pattern pattern;
   std::int64_t block_x = 0;
   std::int64_t row_y = 0;
-  for (const TextLine& line : SplitLines(text)) {
+  Lines lines(text);
+  for (TextLine line; lines.Next(line);) {
     const std::string_view content = line.text;
     if (!content.empty() && content[0] == '#') {
       if (StartsWith(content, "#R")) {
@@ -509,7 +524,8 @@ bool LooksLikePlaintextRow(std::string_view line) {
 }  // namespace
 
 PatternFormat DetectFormat(std::string_view text) {
-  for (const TextLine& line : SplitLines(text)) {
+  Lines lines(text);
+  for (TextLine line; lines.Next(line);) {
     if (IsBlankLine(line.text)) continue;
     const std::string_view first = TrimBlanks(line.text);
     if (StartsWith(first, "#Life 1.06")) return PatternFormat::Life106;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/input_bytes.h"
+
 namespace quorvin {
 
 namespace {
@@ -72,6 +74,13 @@ std::string WriteRle(const Pattern& pattern) {
 
 std::string WritePlaintext(const Pattern& pattern, const std::string& name) {
   std::string out = "!Name: " + name + "\n";
+  const std::uint64_t size = out.size() + (std::uint64_t{pattern.width} + 1) * pattern.height;
+  if (size > MaxInputBytes) {
+    throw ConvertError("a plaintext file of the " + std::to_string(pattern.width) + " x " +
+                       std::to_string(pattern.height) + " box would be larger than " +
+                       MaxInputText + "; write it as RLE (--to rle)");
+  }
+  out.reserve(static_cast<std::size_t>(size));
   std::size_t next = 0;
   const auto& cells = pattern.cells;
   for (std::uint32_t r = 0; r < pattern.height; ++r) {

@@ -179,6 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "x = 1, y = 1, rule = B2/S\no!",
                 "standard input: line 1: the rule \"B2/S\" is not Conway's Life (B3/S23); only "
                 "Life patterns can be converted"},
+        Refusal{"EmptyInput", {"-"}, "", "no pattern in standard input"},
+        Refusal{"OnlyBlankLines", {"-"}, "\n  \r\n\t\n", "no pattern in standard input"},
+        Refusal{"PlaintextOfAHugeBox",
+                {"--to", "cells", "-"},
+                "x = 65535, y = 65535\no!",
+                "standard input: a plaintext file of the 65535 x 65535 box would be larger than "
+                "16 MiB; write it as RLE (--to rle)"},
         Refusal{"MissingFile",
                 {"/nonexistent/glider.rle"},
                 "",
@@ -198,6 +205,31 @@ TEST_F(ConvertCli, WritesTheOutputFile) {
   const Result rle = Convert({PathOf("glider.wld")});
   EXPECT_EQ(rle.code, ConvertOk) << rle.err;
   EXPECT_EQ(rle.out, "#N glider\n#CXRLE Gen=7\nx = 4, y = 4, rule = B3/S23:T4,4\nbo$2bo$3o!\n");
+}
+
+TEST_F(ConvertCli, RefusesInputsThatHoldNoPatternToRead) {
+  fs::create_directory(PathOf("folder"));
+  Write("empty.rle", "");
+  Write("huge.cells", std::string(16 << 20, '!') + "\n");
+  const struct {
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {PathOf("folder"), PathOf("folder") + " is a directory, not a pattern file"},
+      {PathOf("empty.rle"), "no pattern in " + PathOf("empty.rle")},
+      {PathOf("huge.cells"), PathOf("huge.cells") +
+                                 " is larger than 16 MiB; no pattern that a world can hold needs "
+                                 "that much"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Convert({c.input});
+    EXPECT_EQ(result.code, ConvertRefused);
+    EXPECT_EQ(result.err, "quorvin-convert: " + c.message + "\n");
+  }
+  // Standard input is held to the same limit, and 16 MiB itself is read.
+  EXPECT_EQ(Convert({"-"}, std::string(16 << 20, '!') + "\n").code, ConvertRefused);
+  EXPECT_EQ(Convert({"--to", "rle", "-"}, "o!" + std::string((16 << 20) - 2, '\n')).code,
+            ConvertOk);
 }
 
 TEST_F(ConvertCli, AnOutputThatCannotBeWrittenLeavesTheOldFile) {

@@ -56,6 +56,40 @@ grep -q 'Klein bottle' "$dir/err" || fail "no message naming the Klein bottle"
 expect 1 "$convert" "$dir/missing.rle"
 grep -q 'cannot read' "$dir/err" || fail "no message for a missing file"
 
+# Inputs that hold no pattern to read, or far too much: exit 1 and one line
+# on standard error, in little memory. The memory cap is left out only for a
+# binary that cannot start under it at all (a sanitizer build).
+memory_kib=262144
+if ! (ulimit -v $memory_kib && "$convert" --version) >/dev/null 2>&1; then
+  echo "note: this quorvin-convert cannot start within 256 MiB; inputs are checked uncapped"
+  memory_kib=unlimited
+fi
+capped() {
+  (ulimit -v $memory_kib && "$@")
+}
+# refused PATTERN COMMAND...: exit 1, one line on standard error matching PATTERN.
+refused() {
+  pattern=$1
+  shift
+  expect 1 capped "$@"
+  [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "not one line on standard error: $* ($(cat "$dir/err"))"
+  grep -q "$pattern" "$dir/err" || fail "no '$pattern' for $* ($(cat "$dir/err"))"
+}
+mkdir "$dir/folder"
+: >"$dir/empty.rle"
+printf 'x = 65535, y = 65535\no!' >"$dir/huge-box.rle"
+refused 'folder is a directory' "$convert" "$dir/folder"
+refused 'cannot read /proc/self/mem' "$convert" /proc/self/mem
+refused 'larger than 16 MiB' "$convert" /dev/zero
+refused 'standard input is larger than 16 MiB' sh -c "yes | \"$convert\" -"
+refused 'larger than 16 MiB; write it as RLE' "$convert" --to cells "$dir/huge-box.rle"
+refused 'no pattern in standard input' sh -c "\"$convert\" - <&-"
+refused 'no pattern in standard input' sh -c "\"$convert\" - <\"$dir/folder\""
+refused "no pattern in $dir/empty.rle" "$convert" "$dir/empty.rle"
+# Up to the limit, even a file of millions of short lines is read in little memory.
+yes '!' | head -c 16000000 >"$dir/comments.cells"
+expect 0 capped "$convert" --to rle "$dir/comments.cells"
+
 # A file the user may not read, as an unprivileged user.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
   cp "$dir/blinker.rle" "$dir/secret.rle"
