@@ -90,6 +90,10 @@ refused "no pattern in $dir/empty.rle" "$convert" "$dir/empty.rle"
 yes '!' | head -c 16000000 >"$dir/comments.cells"
 expect 0 capped "$convert" --to rle "$dir/comments.cells"
 
+# Standard output needs no temporary directory.
+expect 0 env TMPDIR=/nonexistent "$convert" "$dir/blinker.rle"
+grep -q '^3	: World size X' "$dir/out" || fail "no world written with TMPDIR=/nonexistent ($(cat "$dir/err"))"
+
 # A file the user may not read, as an unprivileged user.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
   cp "$dir/blinker.rle" "$dir/secret.rle"
