@@ -38,30 +38,13 @@ struct UsageError {
   std::string message;
 };
 
-std::optional<std::uint32_t> ParseCount(const std::string& text, std::uint32_t limit) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(ch - '0');
-  }
-  if (value > limit) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
-}
-
-std::string Lowered(std::string text) {
-  for (char& ch : text)
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return text;
-}
-
 WorldSize ParseSize(const std::string& text) {
   const std::size_t x = Lowered(text).find('x');
   std::optional<std::uint32_t> w;
   std::optional<std::uint32_t> h;
   if (x != std::string::npos) {
-    w = ParseCount(text.substr(0, x), 65535);
-    h = ParseCount(text.substr(x + 1), 65535);
+    w = ParseWholeNumber(text.substr(0, x), 65535);
+    h = ParseWholeNumber(text.substr(x + 1), 65535);
   }
   if (!w || !h)
     throw UsageError{"--size wants WxH, two whole numbers up to 65535, not '" + text + "'"};
@@ -109,7 +92,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
     if (arg == "--size") {
       options.size = ParseSize(value);
     } else if (arg == "--delay") {
-      std::optional<std::uint32_t> delay = ParseCount(value, 65535);
+      std::optional<std::uint32_t> delay = ParseWholeNumber(value, 65535);
       if (!delay)
         throw UsageError{"--delay wants milliseconds from 0 to 65535, not '" + value + "'"};
       options.delay = static_cast<std::uint16_t>(*delay);
@@ -125,7 +108,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
         throw UsageError{"--style wants block, cross or status, not '" + value + "'"};
       }
     } else if (arg == "--margin") {
-      options.margin = ParseCount(value, 65535);
+      options.margin = ParseWholeNumber(value, 65535);
       if (!options.margin) {
         throw UsageError{"--margin wants a whole number of cells, not '" + value + "'"};
       }

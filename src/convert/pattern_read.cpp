@@ -184,9 +184,7 @@ RleHeader ReadRleHeader(std::string_view line, int number) {
     const std::size_t key_start = pos;
     while (pos < line.size() && std::isalpha(static_cast<unsigned char>(line[pos])))
       ++pos;
-    std::string key(line.substr(key_start, pos - key_start));
-    for (char& ch : key)
-      ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string key = Lowered(line.substr(key_start, pos - key_start));
     if (key.empty())
       Malformed(number, pos + 1, "expected a name such as x, y or rule in the header");
     skip_blanks();
