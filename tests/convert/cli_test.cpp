@@ -262,6 +262,30 @@ TEST_F(ConvertCli, AnOutputWithAnotherLinkStaysShared) {
   EXPECT_TRUE(ReadBack("link.wld").starts_with("3\t: World size X\r\n"));
 }
 
+// A line end in a name would end the name line and start pattern data.
+TEST_F(ConvertCli, WritesNamesWithoutControlCharacters) {
+  const std::string world =
+      "3\t: World size X\r\n1\t: World size Y\r\n0\t: Generation\r\n"
+      "0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n"
+      " * \r\n";
+  Write("a\n3o$3o!\x7f\x01.wld", world);
+  const struct {
+    std::vector<std::string> args;
+    std::string head;
+  } cases[] = {
+      {{PathOf("a\n3o$3o!\x7f\x01.wld")}, "#N a 3o$3o!  \nx = 3, y = 1,"},
+      {{"--to", "cells", PathOf("a\n3o$3o!\x7f\x01.wld")}, "!Name: a 3o$3o!  \n.O.\n"},
+      {{"--to", "rle", "-"}, "#N b c\nx = 1, y = 1,"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Convert(c.args,
+                                  "#N b\x1b"
+                                  "c\no!\n");
+    EXPECT_EQ(result.code, ConvertOk) << result.err;
+    EXPECT_TRUE(result.out.starts_with(c.head)) << result.out;
+  }
+}
+
 TEST_F(ConvertCli, WorldsSurviveRleAndPlaintextFiles) {
   for (std::uint32_t seed = 1; seed <= 6; ++seed) {
     const std::uint16_t width = static_cast<std::uint16_t>(seed * 37 % 200 + 1);
