@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "world/world.h"
@@ -96,14 +97,30 @@ std::optional<TorusSize> RuleOnLine(std::string_view rule, int line) {
   }
 }
 
-void AddCell(Pattern& pattern, std::int64_t x, std::int64_t y, int line, std::size_t column) {
-  if (pattern.cells.size() >= MaxLiveCells) {
-    Malformed(
-        line, column,
-        "more than " + std::to_string(MaxLiveCells) + " live cells; no world can hold that many");
+// Collects a pattern's live cells, each once: Life 1.05 blocks may overlap and
+// a Life 1.06 list may name a cell again, and a cell named twice is still one
+// cell of the world. Refuses more distinct cells than a world can hold.
+class LiveCells {
+ public:
+  explicit LiveCells(Pattern& pattern) : pattern_(pattern) {}
+
+  void Add(std::int64_t x, std::int64_t y, int line, std::size_t column) {
+    const CellPos cell{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    const std::uint64_t key = std::uint64_t{static_cast<std::uint32_t>(cell.x)} << 32 |
+                              static_cast<std::uint32_t>(cell.y);
+    if (!seen_.insert(key).second) return;
+    if (pattern_.cells.size() >= MaxLiveCells) {
+      Malformed(
+          line, column,
+          "more than " + std::to_string(MaxLiveCells) + " live cells; no world can hold that many");
+    }
+    pattern_.cells.push_back(cell);
   }
-  pattern.cells.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
-}
+
+ private:
+  Pattern& pattern_;
+  std::unordered_set<std::uint64_t> seen_;
+};
 
 // A signed decimal number at text[pos...]; advances pos. nullopt when there
 // are no digits or the value is outside the 32-bit signed range.
@@ -232,6 +249,7 @@ Pattern ReadRle(std::string_view text) {
   Lines lines(text);
   TextLine line_at;
   Pattern pattern;
+  LiveCells live(pattern);
   std::optional<std::string> rule;
   int rule_line = 0;
   bool have_header = false;
@@ -299,7 +317,7 @@ Pattern ReadRle(std::string_view text) {
         case 'o':
         case 'A':
           for (std::int64_t k = 0; k < run; ++k)
-            AddCell(pattern, x + k, y, number, col + 1);
+            live.Add(x + k, y, number, col + 1);
           x += run;
           break;
         case '$':
@@ -352,6 +370,7 @@ Pattern ReadRle(std::string_view text) {
 
 Pattern ReadPlaintext(std::string_view text) {
   Pattern pattern;
+  LiveCells live(pattern);
   std::uint32_t row = 0;
   std::uint32_t rows = 0;
   std::uint32_t width = 0;
@@ -368,7 +387,7 @@ Pattern ReadPlaintext(std::string_view text) {
     for (std::size_t col = 0; col < cells.size(); ++col) {
       const char ch = cells[col];
       if (ch == 'O' || ch == '*') {
-        AddCell(pattern, static_cast<std::int64_t>(col), row, line.number, col + 1);
+        live.Add(static_cast<std::int64_t>(col), row, line.number, col + 1);
       } else if (ch != '.') {
         Malformed(line.number, col + 1,
                   "unexpected " + Describe(ch) + "; a plaintext row holds only '.' and 'O'");
@@ -393,6 +412,7 @@ Pattern ReadPlaintext(std::string_view text) {
 
 Pattern ReadLife106(std::string_view text) {
   Pattern pattern;
+  LiveCells live(pattern);
   Lines lines(text);
   for (TextLine line; lines.Next(line);) {
     if (IsBlankLine(line.text) || line.text[0] == '#') continue;
@@ -413,7 +433,7 @@ Pattern ReadLife106(std::string_view text) {
     if (pos < line.text.size()) {
       Malformed(line.number, pos + 1, "unexpected " + Describe(line.text[pos]) + " after the y");
     }
-    AddCell(pattern, coords[0], coords[1], line.number, 1);
+    live.Add(coords[0], coords[1], line.number, 1);
   }
   NormalizePattern(pattern);
   return pattern;
@@ -423,6 +443,7 @@ Pattern ReadLife106(std::string_view text) {
 
 Pattern ReadLife105(std::string_view text) {
   Pattern pattern;
+  LiveCells live(pattern);
   std::int64_t block_x = 0;
   std::int64_t row_y = 0;
   Lines lines(text);
@@ -432,15 +453,19 @@ Pattern ReadLife105(std::string_view text) {
       if (StartsWith(content, "#R")) {
         pattern.torus = RuleOnLine(content.substr(2), line.number);
       } else if (StartsWith(content, "#P")) {
-        std::size_t pos = 2;
+        // "#P" alone, as some well-known files have it, is the origin.
         std::int32_t coords[2] = {0, 0};
-        for (std::int32_t& coord : coords) {
-          while (pos < content.size() && IsBlank(content[pos]))
-            ++pos;
-          const std::size_t start = pos;
-          std::optional<std::int32_t> value = ReadSigned(content, pos);
-          if (!value) Malformed(line.number, start + 1, "\"#P\" needs two whole numbers, x and y");
-          coord = *value;
+        if (!IsBlankLine(content.substr(2))) {
+          std::size_t pos = 2;
+          for (std::int32_t& coord : coords) {
+            while (pos < content.size() && IsBlank(content[pos]))
+              ++pos;
+            const std::size_t start = pos;
+            std::optional<std::int32_t> value = ReadSigned(content, pos);
+            if (!value)
+              Malformed(line.number, start + 1, "\"#P\" needs two whole numbers, x and y");
+            coord = *value;
+          }
         }
         block_x = coords[0];
         row_y = coords[1];
@@ -453,7 +478,7 @@ Pattern ReadLife105(std::string_view text) {
     for (std::size_t col = 0; col < cells.size(); ++col) {
       const char ch = cells[col];
       if (ch == '*' || ch == 'O') {
-        AddCell(pattern, block_x + static_cast<std::int64_t>(col), row_y, line.number, col + 1);
+        live.Add(block_x + static_cast<std::int64_t>(col), row_y, line.number, col + 1);
       } else if (ch != '.') {
         Malformed(line.number, col + 1,
                   "unexpected " + Describe(ch) + "; a Life 1.05 row holds only '.' and '*'");
