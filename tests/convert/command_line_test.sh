@@ -5,7 +5,7 @@
 set -u
 convert=$1
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+trap 'umount "$dir/full" 2>/dev/null; rm -rf "$dir"' EXIT
 chmod 755 "$dir"
 failures=0
 
@@ -93,6 +93,26 @@ expect 0 capped "$convert" --to rle "$dir/comments.cells"
 # Standard output needs no temporary directory.
 expect 0 env TMPDIR=/nonexistent "$convert" "$dir/blinker.rle"
 grep -q '^3	: World size X' "$dir/out" || fail "no world written with TMPDIR=/nonexistent ($(cat "$dir/err"))"
+
+# A full file system: the old file stays whole, with or without another link,
+# and nothing is left behind. Needs a small file system of its own.
+mkdir "$dir/full"
+if mount -t tmpfs -o size=64k tmpfs "$dir/full" 2>/dev/null; then
+  printf 'old world\r\n' >"$dir/full/plain.wld"
+  printf 'old world\r\n' >"$dir/full/linked.wld"
+  ln "$dir/full/linked.wld" "$dir/full/link.wld"
+  dd if=/dev/zero of="$dir/full/filler" bs=1k 2>/dev/null
+  for name in plain linked; do
+    expect 1 "$convert" --size 255x255 -o "$dir/full/$name.wld" "$dir/blinker.rle"
+    grep -q "cannot write $dir/full/$name.wld: " "$dir/err" || fail "no message for a full disk ($(cat "$dir/err"))"
+    [ "$(cat "$dir/full/$name.wld")" = "$(printf 'old world\r')" ] || fail "a full disk damaged $name.wld"
+  done
+  [ "$(ls "$dir/full" | tr '\n' ' ')" = "filler link.wld linked.wld plain.wld " ] ||
+    fail "a full disk left files behind: $(ls "$dir/full")"
+  umount "$dir/full"
+else
+  echo "note: no small file system could be mounted; the full-disk check did not run"
+fi
 
 # A file the user may not read, as an unprivileged user.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
