@@ -230,6 +230,16 @@ is refused, or the output cannot be written, 2 for a bad command line.
 
 namespace {
 
+// One line on standard error; names in it may hold any byte but a line end.
+void Say(std::ostream& err, const std::string& message) {
+  err << Program << ": " << PrintableName(message) << "\n";
+}
+
+void SayUsageError(std::ostream& err, const std::string& message) {
+  Say(err, message);
+  err << "Try '" << Program << " --help' for more information.\n";
+}
+
 // A pattern file has something in it besides blanks and line ends.
 bool HoldsNothing(const std::string& bytes) {
   return bytes.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -250,8 +260,7 @@ int ConvertAndWrite(const std::vector<std::string>& args, std::istream& in, std:
     }
     if (!options.input) throw UsageError{"no input file (use - for standard input)"};
   } catch (const UsageError& error) {
-    err << Program << ": " << error.message << "\n"
-        << "Try '" << Program << " --help' for more information.\n";
+    SayUsageError(err, error.message);
     return ConvertUsage;
   }
 
@@ -268,11 +277,10 @@ int ConvertAndWrite(const std::vector<std::string>& args, std::istream& in, std:
       throw ConvertError(input_label + ": " + error.what());
     }
   } catch (const UsageError& error) {
-    err << Program << ": " << error.message << "\n"
-        << "Try '" << Program << " --help' for more information.\n";
+    SayUsageError(err, error.message);
     return ConvertUsage;
   } catch (const ConvertError& error) {
-    err << Program << ": " << error.what() << "\n";
+    Say(err, error.what());
     return ConvertRefused;
   }
 
@@ -287,8 +295,7 @@ int ConvertAndWrite(const std::vector<std::string>& args, std::istream& in, std:
   }
   std::string report;
   if (WriteWholeFile(*options.output, result, report) != 0) {
-    err << Program << ": cannot write " << *options.output << ": "
-        << FailureReason(report, *options.output) << "\n";
+    Say(err, "cannot write " + *options.output + ": " + FailureReason(report, *options.output));
     return ConvertRefused;
   }
   return ConvertOk;
@@ -305,7 +312,7 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
   } catch (const std::bad_alloc&) {
     err << Program << ": out of memory\n";
   } catch (const std::exception& error) {
-    err << Program << ": " << error.what() << "\n";
+    Say(err, error.what());
   }
   return ConvertRefused;
 }

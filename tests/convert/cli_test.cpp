@@ -284,6 +284,10 @@ TEST_F(ConvertCli, WritesNamesWithoutControlCharacters) {
     EXPECT_EQ(result.code, ConvertOk) << result.err;
     EXPECT_TRUE(result.out.starts_with(c.head)) << result.out;
   }
+  // Messages stay one line too.
+  EXPECT_EQ(
+      Convert({PathOf("new\nline.rle")}).err,
+      "quorvin-convert: cannot read " + PathOf("new line.rle") + ": No such file or directory\n");
 }
 
 TEST_F(ConvertCli, WorldsSurviveRleAndPlaintextFiles) {
