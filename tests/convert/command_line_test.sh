@@ -60,7 +60,7 @@ grep -q 'cannot read' "$dir/err" || fail "no message for a missing file"
 # on standard error, in little memory. The memory cap is left out only for a
 # binary that cannot start under it at all (a sanitizer build).
 memory_kib=262144
-if ! (ulimit -v $memory_kib && "$convert" --version) >/dev/null 2>&1; then
+if ! sh -c 'ulimit -v "$1" && "$2" --version' probe $memory_kib "$convert" >/dev/null 2>&1; then
   echo "note: this quorvin-convert cannot start within 256 MiB; inputs are checked uncapped"
   memory_kib=unlimited
 fi
