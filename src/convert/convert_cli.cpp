@@ -1,20 +1,18 @@
 // The quorvin-convert command line.
 #include "convert/convert_cli.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 
+#include "convert/input_bytes.h"
 #include "convert/pattern.h"
 #include "convert/pattern_read.h"
 #include "convert/pattern_write.h"
 #include "convert/placement.h"
 #include "convert/world_io.h"
+#include "files/whole_file.h"
 
 namespace quorvin {
 
@@ -40,30 +38,13 @@ struct UsageError {
   std::string message;
 };
 
-std::optional<std::uint32_t> ParseCount(const std::string& text, std::uint32_t limit) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(ch - '0');
-  }
-  if (value > limit) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
-}
-
-std::string Lowered(std::string text) {
-  for (char& ch : text)
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return text;
-}
-
 WorldSize ParseSize(const std::string& text) {
   const std::size_t x = Lowered(text).find('x');
   std::optional<std::uint32_t> w;
   std::optional<std::uint32_t> h;
   if (x != std::string::npos) {
-    w = ParseCount(text.substr(0, x), 65535);
-    h = ParseCount(text.substr(x + 1), 65535);
+    w = ParseWholeNumber(text.substr(0, x), 65535);
+    h = ParseWholeNumber(text.substr(x + 1), 65535);
   }
   if (!w || !h)
     throw UsageError{"--size wants WxH, two whole numbers up to 65535, not '" + text + "'"};
@@ -111,7 +92,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
     if (arg == "--size") {
       options.size = ParseSize(value);
     } else if (arg == "--delay") {
-      std::optional<std::uint32_t> delay = ParseCount(value, 65535);
+      std::optional<std::uint32_t> delay = ParseWholeNumber(value, 65535);
       if (!delay)
         throw UsageError{"--delay wants milliseconds from 0 to 65535, not '" + value + "'"};
       options.delay = static_cast<std::uint16_t>(*delay);
@@ -127,7 +108,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
         throw UsageError{"--style wants block, cross or status, not '" + value + "'"};
       }
     } else if (arg == "--margin") {
-      options.margin = ParseCount(value, 65535);
+      options.margin = ParseWholeNumber(value, 65535);
       if (!options.margin) {
         throw UsageError{"--margin wants a whole number of cells, not '" + value + "'"};
       }
@@ -149,20 +130,6 @@ Options ParseArgs(const std::vector<std::string>& args) {
   return options;
 }
 
-// The input's bytes; nullopt with errno set when it cannot be read.
-std::optional<std::string> ReadInput(const std::string& name, std::istream& in) {
-  if (name == "-") {
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
-  }
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return bytes;
-}
-
 // The file's name without its folders and its last extension.
 std::string Stem(const std::string& path) {
   if (path == "-") return {};
@@ -170,6 +137,13 @@ std::string Stem(const std::string& path) {
   const std::size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   return name;
+}
+
+// What went wrong, from a "Runtime error NNN creating 'NAME': reason" line.
+std::string FailureReason(const std::string& report, const std::string& name) {
+  const std::string lead = "'" + name + "': ";
+  const std::size_t at = report.find(lead);
+  return at == std::string::npos ? report : report.substr(at + lead.size());
 }
 
 std::string Convert(const Options& options, const std::string& bytes) {
@@ -245,13 +219,34 @@ wide and 471 high, so that it can be shown on the 640 x 480 screen.
 With --to rle or --to cells and a pattern as input, the pattern is written
 as it is, unless --size or --margin places it in a world first.
 
+Refused: an input larger than 16 MiB (standard input and devices too), a
+directory, an input with nothing but blanks in it, and a plaintext output
+that would be larger than 16 MiB (RLE holds any pattern in little space).
+
 Exit status: 0 on success, 1 when the input cannot be read, is malformed or
 is refused, or the output cannot be written, 2 for a bad command line.
 )";
 }
 
-int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-               std::ostream& err) {
+namespace {
+
+// One line on standard error; names in it may hold any byte but a line end.
+void Say(std::ostream& err, const std::string& message) {
+  err << Program << ": " << PrintableName(message) << "\n";
+}
+
+void SayUsageError(std::ostream& err, const std::string& message) {
+  Say(err, message);
+  err << "Try '" << Program << " --help' for more information.\n";
+}
+
+// A pattern file has something in it besides blanks and line ends.
+bool HoldsNothing(const std::string& bytes) {
+  return bytes.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+int ConvertAndWrite(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                    std::ostream& err) {
   Options options;
   try {
     options = ParseArgs(args);
@@ -265,28 +260,27 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
     }
     if (!options.input) throw UsageError{"no input file (use - for standard input)"};
   } catch (const UsageError& error) {
-    err << Program << ": " << error.message << "\n"
-        << "Try '" << Program << " --help' for more information.\n";
+    SayUsageError(err, error.message);
     return ConvertUsage;
   }
 
   const std::string& input = *options.input;
   const std::string input_label = input == "-" ? "standard input" : input;
-  const std::optional<std::string> bytes = ReadInput(input, in);
-  if (!bytes) {
-    err << Program << ": cannot read " << input_label << ": " << std::strerror(errno) << "\n";
-    return ConvertRefused;
-  }
-
   std::string result;
   try {
-    result = Convert(options, *bytes);
+    const std::string bytes =
+        input == "-" ? ReadInputStream(in, input_label) : ReadInputFile(input);
+    if (HoldsNothing(bytes)) throw ConvertError("no pattern in " + input_label);
+    try {
+      result = Convert(options, bytes);
+    } catch (const ConvertError& error) {
+      throw ConvertError(input_label + ": " + error.what());
+    }
   } catch (const UsageError& error) {
-    err << Program << ": " << error.message << "\n"
-        << "Try '" << Program << " --help' for more information.\n";
+    SayUsageError(err, error.message);
     return ConvertUsage;
   } catch (const ConvertError& error) {
-    err << Program << ": " << input_label << ": " << error.what() << "\n";
+    Say(err, error.what());
     return ConvertRefused;
   }
 
@@ -299,14 +293,28 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
     }
     return ConvertOk;
   }
-  std::ofstream file(*options.output, std::ios::binary | std::ios::trunc);
-  if (file) file.write(result.data(), static_cast<std::streamsize>(result.size()));
-  if (file) file.close();
-  if (!file) {
-    err << Program << ": cannot write " << *options.output << ": " << std::strerror(errno) << "\n";
+  std::string report;
+  if (WriteWholeFile(*options.output, result, report) != 0) {
+    Say(err, "cannot write " + *options.output + ": " + FailureReason(report, *options.output));
     return ConvertRefused;
   }
   return ConvertOk;
+}
+
+}  // namespace
+
+int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+  // The limits on input and output keep memory small; these are the last
+  // resort, so that nothing unforeseen ends the converter with an abort.
+  try {
+    return ConvertAndWrite(args, in, out, err);
+  } catch (const std::bad_alloc&) {
+    err << Program << ": out of memory\n";
+  } catch (const std::exception& error) {
+    Say(err, error.what());
+  }
+  return ConvertRefused;
 }
 
 }  // namespace quorvin

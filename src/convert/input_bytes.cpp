@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <istream>
@@ -53,7 +54,9 @@ std::string ReadInputFile(const std::string& name) {
   std::string bytes;
   std::size_t used = 0;
   while (used <= MaxInputBytes) {
-    if (bytes.size() == used) bytes.resize(std::min(MaxInputBytes + 1, used + (std::size_t{64} << 10) + used));
+    if (bytes.size() == used) {
+      bytes.resize(std::min(MaxInputBytes + 1, 2 * used + (std::size_t{64} << 10)));
+    }
     const ssize_t got = ::read(file.fd(), bytes.data() + used, bytes.size() - used);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) RefuseUnreadable(name, errno);

@@ -56,13 +56,6 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& ch : lowered)
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return lowered;
-}
-
 // Digits as a set of neighbour counts (bit n for digit n); nullopt when the
 // text holds anything but digits 0..8.
 std::optional<unsigned> DigitSet(std::string_view digits) {
@@ -110,19 +103,34 @@ bool IsConwaysLife(const std::string& rule) {
   return birth == Birth && survival == Survival;
 }
 
-// One side of a ":T" size: digits, at most 65535.
-std::optional<std::uint16_t> TorusSide(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char ch : digits) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(ch - '0');
-  }
-  if (value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
+}  // namespace
+
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& ch : lowered)
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return lowered;
 }
 
-}  // namespace
+std::optional<std::uint32_t> ParseWholeNumber(std::string_view digits, std::uint32_t limit) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char ch : digits) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(ch - '0');
+    if (value > limit) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+std::string PrintableName(std::string_view name) {
+  std::string printable(name);
+  for (char& ch : printable) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F) ch = ' ';
+  }
+  return printable;
+}
 
 std::optional<TorusSize> ParseRule(std::string_view text) {
   const std::string whole = Trimmed(text);
@@ -166,9 +174,12 @@ std::optional<TorusSize> ParseRule(std::string_view text) {
                        "\" is twisted or shifted; only a plain \":Tw,h\" can be converted");
   }
   const std::size_t comma = size.find(',');
-  std::optional<std::uint16_t> width = TorusSide(std::string_view(size).substr(0, comma));
-  std::optional<std::uint16_t> height;
-  if (comma != std::string::npos) height = TorusSide(std::string_view(size).substr(comma + 1));
+  const std::optional<std::uint32_t> width =
+      ParseWholeNumber(std::string_view(size).substr(0, comma), 65535);
+  std::optional<std::uint32_t> height;
+  if (comma != std::string::npos) {
+    height = ParseWholeNumber(std::string_view(size).substr(comma + 1), 65535);
+  }
   if (!width || !height) {
     throw ConvertError("the torus size \":" + grid +
                        "\" is not of the form \":Tw,h\" with sides up to 65535");
@@ -178,7 +189,7 @@ std::optional<TorusSize> ParseRule(std::string_view text) {
     throw ConvertError("the grid \":" + grid +
                        "\" is infinite in one direction (a tube); only a torus can be converted");
   }
-  return TorusSize{*width, *height};
+  return TorusSize{static_cast<std::uint16_t>(*width), static_cast<std::uint16_t>(*height)};
 }
 
 }  // namespace quorvin

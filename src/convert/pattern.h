@@ -59,4 +59,18 @@ void NormalizePattern(Pattern& pattern);
 // rule or bounded grid is refused, naming it.
 std::optional<TorusSize> ParseRule(std::string_view rule);
 
+// Helpers shared by the readers and the command line.
+
+// The text with its ASCII letters in lower case.
+std::string Lowered(std::string_view text);
+
+// A whole number written in decimal digits alone (no sign, no blanks), at
+// most `limit`; nullopt for anything else.
+std::optional<std::uint32_t> ParseWholeNumber(std::string_view digits, std::uint32_t limit);
+
+// The name with each control character (bytes below 0x20, and 0x7F) made a
+// blank, so that a name taken from a file name or a pattern stays on its one
+// line in a pattern file or a message.
+std::string PrintableName(std::string_view name);
+
 }  // namespace quorvin

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "world/world.h"
@@ -23,20 +24,31 @@ struct TextLine {
   int number;  // 1-based
 };
 
-// Splits at CR LF, CR and LF. A last line without a line end counts too.
-std::vector<TextLine> SplitLines(std::string_view text) {
-  std::vector<TextLine> lines;
-  std::size_t start = 0;
-  int number = 1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back({text.substr(start, i - start), number++});
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+// The lines of a text one at a time, split at CR LF, CR and LF; a last line
+// without a line end counts too. Lines are views into the text, so a file of
+// many short lines needs no memory of its own.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : rest_(text) {}
+
+  // The next line into `line`; false after the last.
+  bool Next(TextLine& line) {
+    if (rest_.empty()) return false;
+    const std::size_t end = rest_.find_first_of("\r\n");
+    line = {rest_.substr(0, end), number_++};
+    if (end == std::string_view::npos) {
+      rest_ = {};
+    } else {
+      const bool cr_lf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
+      rest_.remove_prefix(end + (cr_lf ? 2 : 1));
+    }
+    return true;
   }
-  if (start < text.size()) lines.push_back({text.substr(start), number});
-  return lines;
-}
+
+ private:
+  std::string_view rest_;
+  int number_ = 1;
+};
 
 bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t';
@@ -85,14 +97,30 @@ std::optional<TorusSize> RuleOnLine(std::string_view rule, int line) {
   }
 }
 
-void AddCell(Pattern& pattern, std::int64_t x, std::int64_t y, int line, std::size_t column) {
-  if (pattern.cells.size() >= MaxLiveCells) {
-    Malformed(
-        line, column,
-        "more than " + std::to_string(MaxLiveCells) + " live cells; no world can hold that many");
+// Collects a pattern's live cells, each once: Life 1.05 blocks may overlap and
+// a Life 1.06 list may name a cell again, and a cell named twice is still one
+// cell of the world. Refuses more distinct cells than a world can hold.
+class LiveCells {
+ public:
+  explicit LiveCells(Pattern& pattern) : pattern_(pattern) {}
+
+  void Add(std::int64_t x, std::int64_t y, int line, std::size_t column) {
+    const CellPos cell{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    const std::uint64_t key = std::uint64_t{static_cast<std::uint32_t>(cell.x)} << 32 |
+                              static_cast<std::uint32_t>(cell.y);
+    if (!seen_.insert(key).second) return;
+    if (pattern_.cells.size() >= MaxLiveCells) {
+      Malformed(
+          line, column,
+          "more than " + std::to_string(MaxLiveCells) + " live cells; no world can hold that many");
+    }
+    pattern_.cells.push_back(cell);
   }
-  pattern.cells.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
-}
+
+ private:
+  Pattern& pattern_;
+  std::unordered_set<std::uint64_t> seen_;
+};
 
 // A signed decimal number at text[pos...]; advances pos. nullopt when there
 // are no digits or the value is outside the 32-bit signed range.
@@ -173,9 +201,7 @@ RleHeader ReadRleHeader(std::string_view line, int number) {
     const std::size_t key_start = pos;
     while (pos < line.size() && std::isalpha(static_cast<unsigned char>(line[pos])))
       ++pos;
-    std::string key(line.substr(key_start, pos - key_start));
-    for (char& ch : key)
-      ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string key = Lowered(line.substr(key_start, pos - key_start));
     if (key.empty())
       Malformed(number, pos + 1, "expected a name such as x, y or rule in the header");
     skip_blanks();
@@ -220,36 +246,38 @@ RleHeader ReadRleHeader(std::string_view line, int number) {
 }  // namespace
 
 Pattern ReadRle(std::string_view text) {
-  const std::vector<TextLine> lines = SplitLines(text);
+  Lines lines(text);
+  TextLine line_at;
   Pattern pattern;
+  LiveCells live(pattern);
   std::optional<std::string> rule;
   int rule_line = 0;
   bool have_header = false;
   RleHeader header;
 
-  std::size_t i = 0;
-  for (; i < lines.size(); ++i) {
-    const std::string_view line = lines[i].text;
+  bool more = lines.Next(line_at);
+  for (; more; more = lines.Next(line_at)) {
+    const std::string_view line = line_at.text;
     if (IsBlankLine(line)) continue;
     if (line[0] == '#') {
       if (StartsWith(line, "#CXRLE")) {
-        ReadCxrle(line, lines[i].number, pattern);
+        ReadCxrle(line, line_at.number, pattern);
       } else if (StartsWith(line, "#N")) {
         pattern.name = std::string(TrimBlanks(line.substr(2)));
       } else if (StartsWith(line, "#r")) {
         rule = std::string(TrimBlanks(line.substr(2)));
-        rule_line = lines[i].number;
+        rule_line = line_at.number;
       }
       continue;  // #C, #c, #O and the others are comments
     }
     if (LooksLikeRleHeader(line)) {
-      header = ReadRleHeader(line, lines[i].number);
+      header = ReadRleHeader(line, line_at.number);
       have_header = true;
       if (header.rule) {
         rule = header.rule;
-        rule_line = lines[i].number;
+        rule_line = line_at.number;
       }
-      ++i;
+      more = lines.Next(line_at);
     }
     break;
   }
@@ -262,9 +290,9 @@ Pattern ReadRle(std::string_view text) {
   bool done = false;
   int last_line = 1;
   std::size_t last_end_column = 1;
-  for (; i < lines.size() && !done; ++i) {
-    const std::string_view line = lines[i].text;
-    const int number = lines[i].number;
+  for (; more && !done; more = lines.Next(line_at)) {
+    const std::string_view line = line_at.text;
+    const int number = line_at.number;
     if (!line.empty() && line[0] == '#' && !have_count) continue;
     for (std::size_t col = 0; col < line.size() && !done; ++col) {
       const char ch = line[col];
@@ -289,7 +317,7 @@ Pattern ReadRle(std::string_view text) {
         case 'o':
         case 'A':
           for (std::int64_t k = 0; k < run; ++k)
-            AddCell(pattern, x + k, y, number, col + 1);
+            live.Add(x + k, y, number, col + 1);
           x += run;
           break;
         case '$':
@@ -342,10 +370,12 @@ Pattern ReadRle(std::string_view text) {
 
 Pattern ReadPlaintext(std::string_view text) {
   Pattern pattern;
+  LiveCells live(pattern);
   std::uint32_t row = 0;
   std::uint32_t rows = 0;
   std::uint32_t width = 0;
-  for (const TextLine& line : SplitLines(text)) {
+  Lines lines(text);
+  for (TextLine line; lines.Next(line);) {
     if (!line.text.empty() && line.text[0] == '!') {
       if (StartsWith(line.text, "!Name:"))
         pattern.name = std::string(TrimBlanks(line.text.substr(6)));
@@ -357,7 +387,7 @@ Pattern ReadPlaintext(std::string_view text) {
     for (std::size_t col = 0; col < cells.size(); ++col) {
       const char ch = cells[col];
       if (ch == 'O' || ch == '*') {
-        AddCell(pattern, static_cast<std::int64_t>(col), row, line.number, col + 1);
+        live.Add(static_cast<std::int64_t>(col), row, line.number, col + 1);
       } else if (ch != '.') {
         Malformed(line.number, col + 1,
                   "unexpected " + Describe(ch) + "; a plaintext row holds only '.' and 'O'");
@@ -382,7 +412,9 @@ Pattern ReadPlaintext(std::string_view text) {
 
 Pattern ReadLife106(std::string_view text) {
   Pattern pattern;
-  for (const TextLine& line : SplitLines(text)) {
+  LiveCells live(pattern);
+  Lines lines(text);
+  for (TextLine line; lines.Next(line);) {
     if (IsBlankLine(line.text) || line.text[0] == '#') continue;
     std::size_t pos = 0;
     std::int32_t coords[2] = {0, 0};
@@ -401,7 +433,7 @@ Pattern ReadLife106(std::string_view text) {
     if (pos < line.text.size()) {
       Malformed(line.number, pos + 1, "unexpected " + Describe(line.text[pos]) + " after the y");
     }
-    AddCell(pattern, coords[0], coords[1], line.number, 1);
+    live.Add(coords[0], coords[1], line.number, 1);
   }
   NormalizePattern(pattern);
   return pattern;
@@ -411,23 +443,29 @@ Pattern ReadLife106(std::string_view text) {
 
 Pattern ReadLife105(std::string_view text) {
   Pattern pattern;
+  LiveCells live(pattern);
   std::int64_t block_x = 0;
   std::int64_t row_y = 0;
-  for (const TextLine& line : SplitLines(text)) {
+  Lines lines(text);
+  for (TextLine line; lines.Next(line);) {
     const std::string_view content = line.text;
     if (!content.empty() && content[0] == '#') {
       if (StartsWith(content, "#R")) {
         pattern.torus = RuleOnLine(content.substr(2), line.number);
       } else if (StartsWith(content, "#P")) {
-        std::size_t pos = 2;
+        // "#P" alone, as some well-known files have it, is the origin.
         std::int32_t coords[2] = {0, 0};
-        for (std::int32_t& coord : coords) {
-          while (pos < content.size() && IsBlank(content[pos]))
-            ++pos;
-          const std::size_t start = pos;
-          std::optional<std::int32_t> value = ReadSigned(content, pos);
-          if (!value) Malformed(line.number, start + 1, "\"#P\" needs two whole numbers, x and y");
-          coord = *value;
+        if (!IsBlankLine(content.substr(2))) {
+          std::size_t pos = 2;
+          for (std::int32_t& coord : coords) {
+            while (pos < content.size() && IsBlank(content[pos]))
+              ++pos;
+            const std::size_t start = pos;
+            std::optional<std::int32_t> value = ReadSigned(content, pos);
+            if (!value)
+              Malformed(line.number, start + 1, "\"#P\" needs two whole numbers, x and y");
+            coord = *value;
+          }
         }
         block_x = coords[0];
         row_y = coords[1];
@@ -440,7 +478,7 @@ Pattern ReadLife105(std::string_view text) {
     for (std::size_t col = 0; col < cells.size(); ++col) {
       const char ch = cells[col];
       if (ch == '*' || ch == 'O') {
-        AddCell(pattern, block_x + static_cast<std::int64_t>(col), row_y, line.number, col + 1);
+        live.Add(block_x + static_cast<std::int64_t>(col), row_y, line.number, col + 1);
       } else if (ch != '.') {
         Malformed(line.number, col + 1,
                   "unexpected " + Describe(ch) + "; a Life 1.05 row holds only '.' and '*'");
@@ -509,7 +547,8 @@ bool LooksLikePlaintextRow(std::string_view line) {
 }  // namespace
 
 PatternFormat DetectFormat(std::string_view text) {
-  for (const TextLine& line : SplitLines(text)) {
+  Lines lines(text);
+  for (TextLine line; lines.Next(line);) {
     if (IsBlankLine(line.text)) continue;
     const std::string_view first = TrimBlanks(line.text);
     if (StartsWith(first, "#Life 1.06")) return PatternFormat::Life106;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/input_bytes.h"
+
 namespace quorvin {
 
 namespace {
@@ -35,7 +37,7 @@ class RleLines {
 
 std::string WriteRle(const Pattern& pattern) {
   std::string out;
-  if (!pattern.name.empty()) out += "#N " + pattern.name + "\n";
+  if (!pattern.name.empty()) out += "#N " + PrintableName(pattern.name) + "\n";
   if (pattern.generation != 0) out += "#CXRLE Gen=" + std::to_string(pattern.generation) + "\n";
   out += "x = " + std::to_string(pattern.width) + ", y = " + std::to_string(pattern.height) +
          ", rule = B3/S23";
@@ -71,7 +73,14 @@ std::string WriteRle(const Pattern& pattern) {
 }
 
 std::string WritePlaintext(const Pattern& pattern, const std::string& name) {
-  std::string out = "!Name: " + name + "\n";
+  std::string out = "!Name: " + PrintableName(name) + "\n";
+  const std::uint64_t size = out.size() + (std::uint64_t{pattern.width} + 1) * pattern.height;
+  if (size > MaxInputBytes) {
+    throw ConvertError("a plaintext file of the " + std::to_string(pattern.width) + " x " +
+                       std::to_string(pattern.height) + " box would be larger than " +
+                       MaxInputText + "; write it as RLE (--to rle)");
+  }
+  out.reserve(static_cast<std::size_t>(size));
   std::size_t next = 0;
   const auto& cells = pattern.cells;
   for (std::uint32_t r = 0; r < pattern.height; ++r) {

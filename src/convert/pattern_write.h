@@ -17,9 +17,10 @@ inline constexpr std::size_t RleLineLimit = 70;
 // in '!'. Lines end in LF.
 std::string WriteRle(const Pattern& pattern);
 
-// Plaintext: "!Name: " and the name, then one row per row of the box, every
-// row the box's full width ('.' dead, 'O' alive), so that the box survives.
-// Lines end in LF.
+// Plaintext: "!Name: " and the name (control characters as blanks), then one row per row of the
+// box, every row the box's full width ('.' dead, 'O' alive), so that the box survives. Lines end in
+// LF. Refuses (ConvertError) a file that would be larger than MaxInputBytes, the most the converter
+// reads back.
 std::string WritePlaintext(const Pattern& pattern, const std::string& name);
 
 }  // namespace quorvin

@@ -179,6 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "x = 1, y = 1, rule = B2/S\no!",
                 "standard input: line 1: the rule \"B2/S\" is not Conway's Life (B3/S23); only "
                 "Life patterns can be converted"},
+        Refusal{"EmptyInput", {"-"}, "", "no pattern in standard input"},
+        Refusal{"OnlyBlankLines", {"-"}, "\n  \r\n\t\n", "no pattern in standard input"},
+        Refusal{"PlaintextOfAHugeBox",
+                {"--to", "cells", "-"},
+                "x = 65535, y = 65535\no!",
+                "standard input: a plaintext file of the 65535 x 65535 box would be larger than "
+                "16 MiB; write it as RLE (--to rle)"},
         Refusal{"MissingFile",
                 {"/nonexistent/glider.rle"},
                 "",
@@ -200,11 +207,87 @@ TEST_F(ConvertCli, WritesTheOutputFile) {
   EXPECT_EQ(rle.out, "#N glider\n#CXRLE Gen=7\nx = 4, y = 4, rule = B3/S23:T4,4\nbo$2bo$3o!\n");
 }
 
-TEST_F(ConvertCli, RefusesAnOutputThatCannotBeWritten) {
-  const Result result = Convert({"-o", PathOf("no/such/dir/out.wld"), "-"}, Glider);
-  EXPECT_EQ(result.code, ConvertRefused);
-  EXPECT_EQ(result.err, "quorvin-convert: cannot write " + PathOf("no/such/dir/out.wld") +
-                            ": No such file or directory\n");
+TEST_F(ConvertCli, RefusesInputsThatHoldNoPatternToRead) {
+  fs::create_directory(PathOf("folder"));
+  Write("empty.rle", "");
+  Write("huge.cells", std::string(16 << 20, '!') + "\n");
+  const struct {
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {PathOf("folder"), PathOf("folder") + " is a directory, not a pattern file"},
+      {PathOf("empty.rle"), "no pattern in " + PathOf("empty.rle")},
+      {PathOf("huge.cells"), PathOf("huge.cells") +
+                                 " is larger than 16 MiB; no pattern that a world can hold needs "
+                                 "that much"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Convert({c.input});
+    EXPECT_EQ(result.code, ConvertRefused);
+    EXPECT_EQ(result.err, "quorvin-convert: " + c.message + "\n");
+  }
+  // Standard input is held to the same limit, and 16 MiB itself is read.
+  EXPECT_EQ(Convert({"-"}, std::string(16 << 20, '!') + "\n").code, ConvertRefused);
+  EXPECT_EQ(Convert({"--to", "rle", "-"}, "o!" + std::string((16 << 20) - 2, '\n')).code,
+            ConvertOk);
+}
+
+TEST_F(ConvertCli, AnOutputThatCannotBeWrittenLeavesTheOldFile) {
+  // A file without write permission is read-only for root too.
+  Write("locked.wld", "old contents");
+  fs::permissions(PathOf("locked.wld"), fs::perms(0444));
+  const struct {
+    std::string output;
+    std::string reason;
+  } cases[] = {
+      {PathOf("locked.wld"), "Permission denied"},
+      {PathOf("no/such/dir/out.wld"), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Convert({"-o", c.output, "-"}, Glider);
+    EXPECT_EQ(result.code, ConvertRefused);
+    EXPECT_EQ(result.err, "quorvin-convert: cannot write " + c.output + ": " + c.reason + "\n");
+  }
+  EXPECT_EQ(ReadBack("locked.wld"), "old contents");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+}
+
+TEST_F(ConvertCli, AnOutputWithAnotherLinkStaysShared) {
+  Write("world.wld", "old contents");
+  fs::create_hard_link(PathOf("world.wld"), PathOf("link.wld"));
+  ASSERT_EQ(Convert({"-o", PathOf("world.wld"), "--size", "3x3", "-"}, Glider).code, ConvertOk);
+  EXPECT_EQ(fs::hard_link_count(PathOf("world.wld")), 2u);
+  EXPECT_EQ(ReadBack("link.wld"), ReadBack("world.wld"));
+  EXPECT_TRUE(ReadBack("link.wld").starts_with("3\t: World size X\r\n"));
+}
+
+// A line end in a name would end the name line and start pattern data.
+TEST_F(ConvertCli, WritesNamesWithoutControlCharacters) {
+  const std::string world =
+      "3\t: World size X\r\n1\t: World size Y\r\n0\t: Generation\r\n"
+      "0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n"
+      " * \r\n";
+  Write("a\n3o$3o!\x7f\x01.wld", world);
+  const struct {
+    std::vector<std::string> args;
+    std::string head;
+  } cases[] = {
+      {{PathOf("a\n3o$3o!\x7f\x01.wld")}, "#N a 3o$3o!  \nx = 3, y = 1,"},
+      {{"--to", "cells", PathOf("a\n3o$3o!\x7f\x01.wld")}, "!Name: a 3o$3o!  \n.O.\n"},
+      {{"--to", "rle", "-"}, "#N b c\nx = 1, y = 1,"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Convert(c.args,
+                                  "#N b\x1b"
+                                  "c\no!\n");
+    EXPECT_EQ(result.code, ConvertOk) << result.err;
+    EXPECT_TRUE(result.out.starts_with(c.head)) << result.out;
+  }
+  // Messages stay one line too.
+  EXPECT_EQ(
+      Convert({PathOf("new\nline.rle")}).err,
+      "quorvin-convert: cannot read " + PathOf("new line.rle") + ": No such file or directory\n");
 }
 
 TEST_F(ConvertCli, WorldsSurviveRleAndPlaintextFiles) {

@@ -5,7 +5,7 @@
 set -u
 convert=$1
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+trap 'umount "$dir/full" 2>/dev/null; rm -rf "$dir"' EXIT
 chmod 755 "$dir"
 failures=0
 
@@ -55,6 +55,64 @@ expect 1 "$convert" "$dir/klein.rle"
 grep -q 'Klein bottle' "$dir/err" || fail "no message naming the Klein bottle"
 expect 1 "$convert" "$dir/missing.rle"
 grep -q 'cannot read' "$dir/err" || fail "no message for a missing file"
+
+# Inputs that hold no pattern to read, or far too much: exit 1 and one line
+# on standard error, in little memory. The memory cap is left out only for a
+# binary that cannot start under it at all (a sanitizer build).
+memory_kib=262144
+if ! sh -c 'ulimit -v "$1" && "$2" --version' probe $memory_kib "$convert" >/dev/null 2>&1; then
+  echo "note: this quorvin-convert cannot start within 256 MiB; inputs are checked uncapped"
+  memory_kib=unlimited
+fi
+capped() {
+  (ulimit -v $memory_kib && "$@")
+}
+# refused PATTERN COMMAND...: exit 1, one line on standard error matching PATTERN.
+refused() {
+  pattern=$1
+  shift
+  expect 1 capped "$@"
+  [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "not one line on standard error: $* ($(cat "$dir/err"))"
+  grep -q "$pattern" "$dir/err" || fail "no '$pattern' for $* ($(cat "$dir/err"))"
+}
+mkdir "$dir/folder"
+: >"$dir/empty.rle"
+printf 'x = 65535, y = 65535\no!' >"$dir/huge-box.rle"
+refused 'folder is a directory' "$convert" "$dir/folder"
+refused 'cannot read /proc/self/mem' "$convert" /proc/self/mem
+refused 'larger than 16 MiB' "$convert" /dev/zero
+refused 'standard input is larger than 16 MiB' sh -c "yes | \"$convert\" -"
+refused 'larger than 16 MiB; write it as RLE' "$convert" --to cells "$dir/huge-box.rle"
+refused 'no pattern in standard input' sh -c "\"$convert\" - <&-"
+refused 'no pattern in standard input' sh -c "\"$convert\" - <\"$dir/folder\""
+refused "no pattern in $dir/empty.rle" "$convert" "$dir/empty.rle"
+# Up to the limit, even a file of millions of short lines is read in little memory.
+yes '!' | head -c 16000000 >"$dir/comments.cells"
+expect 0 capped "$convert" --to rle "$dir/comments.cells"
+
+# Standard output needs no temporary directory.
+expect 0 env TMPDIR=/nonexistent "$convert" "$dir/blinker.rle"
+grep -q '^3	: World size X' "$dir/out" || fail "no world written with TMPDIR=/nonexistent ($(cat "$dir/err"))"
+
+# A full file system: the old file stays whole, with or without another link,
+# and nothing is left behind. Needs a small file system of its own.
+mkdir "$dir/full"
+if mount -t tmpfs -o size=64k tmpfs "$dir/full" 2>/dev/null; then
+  printf 'old world\r\n' >"$dir/full/plain.wld"
+  printf 'old world\r\n' >"$dir/full/linked.wld"
+  ln "$dir/full/linked.wld" "$dir/full/link.wld"
+  dd if=/dev/zero of="$dir/full/filler" bs=1k 2>/dev/null
+  for name in plain linked; do
+    expect 1 "$convert" --size 255x255 -o "$dir/full/$name.wld" "$dir/blinker.rle"
+    grep -q "cannot write $dir/full/$name.wld: " "$dir/err" || fail "no message for a full disk ($(cat "$dir/err"))"
+    [ "$(cat "$dir/full/$name.wld")" = "$(printf 'old world\r')" ] || fail "a full disk damaged $name.wld"
+  done
+  [ "$(ls "$dir/full" | tr '\n' ' ')" = "filler link.wld linked.wld plain.wld " ] ||
+    fail "a full disk left files behind: $(ls "$dir/full")"
+  umount "$dir/full"
+else
+  echo "note: no small file system could be mounted; the full-disk check did not run"
+fi
 
 # A file the user may not read, as an unprivileged user.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then

@@ -63,6 +63,38 @@ TEST(Life105Reader, PlacesBlocksAtTheirPositions) {
             (Rows{".O.....", "..O....", "OOO....", ".......", ".......", ".....OO"}));
 }
 
+TEST(Life105Reader, ReadsABarePositionAsTheOrigin) {
+  const Pattern pattern = ReadLife105("#Life 1.05\n#P 2 1\n*\n#P\n**\n");
+  EXPECT_EQ(pattern.left, 0);
+  EXPECT_EQ(pattern.top, 0);
+  EXPECT_EQ(Picture(pattern), (Rows{"OO.", "..O"}));
+  EXPECT_EQ(MessageOf([] { ReadLife105("#Life 1.05\n#P 3\n*\n"); }),
+            "line 2, column 5: \"#P\" needs two whole numbers, x and y");
+}
+
+// A world holds at most 65527 live cells; a cell listed again is no new cell.
+TEST(PatternReaders, CountEachCellOnceAgainstTheLimit) {
+  std::string same_cell = "#Life 1.06\n";
+  std::string distinct_cells = "#Life 1.06\n";
+  for (int i = 0; i < 65528; ++i) {
+    same_cell += "5 -3\n";
+    distinct_cells += std::to_string(i % 256) + " " + std::to_string(i / 256) + "\n";
+  }
+  EXPECT_EQ(ReadLife106(same_cell).cells.size(), 1u);
+  EXPECT_EQ(MessageOf([&] { ReadLife106(distinct_cells); }),
+            "line 65529, column 1: more than 65527 live cells; no world can hold that many");
+
+  // Two Life 1.05 blocks of 40000 cells on the same place.
+  const std::string rows = [] {
+    std::string block;
+    for (int y = 0; y < 200; ++y)
+      block += std::string(200, '*') + "\n";
+    return block;
+  }();
+  const Pattern overlapping = ReadLife105("#Life 1.05\n#P 0 0\n" + rows + "#P 0 0\n" + rows);
+  EXPECT_EQ(overlapping.cells.size(), 40000u);
+}
+
 TEST(Life105Reader, AcceptsLifeRuleAndRefusesOthers) {
   EXPECT_EQ(ReadLife105("#Life 1.05\n#R 23/3\n*\n").cells.size(), 1u);
   EXPECT_EQ(MessageOf([] { ReadLife105("#Life 1.05\n#R 23/36\n*\n"); }),
