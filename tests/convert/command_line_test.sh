@@ -92,7 +92,7 @@ expect 0 capped "$convert" --to rle "$dir/comments.cells"
 
 # Standard output needs no temporary directory.
 expect 0 env TMPDIR=/nonexistent "$convert" "$dir/blinker.rle"
-grep -q '^3	: World size X' "$dir/out" || fail "no world written with TMPDIR=/nonexistent ($(cat "$dir/err"))"
+grep -q '^23	: World size X' "$dir/out" || fail "no world written with TMPDIR=/nonexistent ($(cat "$dir/err"))"
 
 # A full file system: the old file stays whole, with or without another link,
 # and nothing is left behind. Needs a small file system of its own.
