@@ -21,7 +21,7 @@ std::uint16_t CellH = 0;
 namespace {
 
 // The vector kernels, fastest first, and what each needs of the processor.
-constexpr KernelsNeed<RedrawKernels> redraw_kernel_needs[] = {
+constexpr KernelsNeed<RedrawKernels> RedrawKernelNeeds[] = {
     {RedrawKernels::Avx2, InstructionSet::Avx2},
     {RedrawKernels::Ssse3, InstructionSet::Ssse3},
 };
@@ -109,7 +109,7 @@ constexpr std::array<std::uint8_t, 256> AgeColourTable() {
     table[static_cast<std::size_t>(age)] = AgeColours[(age - 1u) % AgeColours.size()];
   return table;
 }
-constexpr std::array<std::uint8_t, 256> age_colours = AgeColourTable();
+constexpr std::array<std::uint8_t, 256> AgeColourOf = AgeColourTable();
 
 // Bit 7 of each byte of the result is set where the byte of `v` is not 0.
 std::uint64_t NonZeroBytes(std::uint64_t v) {
@@ -148,7 +148,7 @@ std::uint8_t StepShown(std::uint32_t i) {
   const auto alive = static_cast<std::uint8_t>(-static_cast<int>(Cells[i] != 0));
   const auto shown = static_cast<std::uint8_t>((Shown[i] + 1) & alive);
   Shown[i] = shown;
-  return age_colours[shown];  // the colour of 0 is Black
+  return AgeColourOf[shown];  // the colour of 0 is Black
 }
 
 // Block cells lie wholly on the screen after FitCells; then they are filled
@@ -203,7 +203,7 @@ bool PixelsShowDisplayAges(const std::uint8_t* pixels) {
   for (std::uint32_t row = 0; row < WorldHeight; ++row) {
     const std::uint8_t* line = pixels + static_cast<std::size_t>(row) * CellH * ScreenWidth;
     for (std::uint32_t column = 0; column < WorldWidth; ++column, ++age) {
-      const std::uint8_t colour = age_colours[*age];
+      const std::uint8_t colour = AgeColourOf[*age];
       const std::uint8_t* p = line + static_cast<std::size_t>(column) * CellW;
       for (int y = 0; y < CellH; ++y, p += ScreenWidth) {
         for (int x = 0; x < CellW; ++x) {
@@ -280,11 +280,11 @@ void RedrawCellByCell() {
 }  // namespace
 
 bool RedrawKernelsSupported(RedrawKernels kernels) {
-  return KernelsRunHere<RedrawKernels>(kernels, redraw_kernel_needs);
+  return KernelsRunHere<RedrawKernels>(kernels, RedrawKernelNeeds);
 }
 
 RedrawKernels BestRedrawKernels() {
-  return FastestKernelsHere<RedrawKernels>(redraw_kernel_needs, RedrawKernels::Portable);
+  return FastestKernelsHere<RedrawKernels>(RedrawKernelNeeds, RedrawKernels::Portable);
 }
 
 void UpdateDisplay() {

@@ -9,9 +9,9 @@
 namespace quorvin {
 namespace {
 
-inline constexpr int first_printable = 32;
-inline constexpr int last_printable = 126;
-inline constexpr int printable_count = last_printable - first_printable + 1;
+inline constexpr int FirstPrintable = 32;
+inline constexpr int LastPrintable = 126;
+inline constexpr int PrintableCount = LastPrintable - FirstPrintable + 1;
 
 // Turns a picture of 8 rows of 8 '#'/'.' characters into glyph rows.
 consteval Glyph Rows(const char (&picture)[GlyphWidth * GlyphHeight + 1]) {
@@ -29,7 +29,7 @@ consteval Glyph Rows(const char (&picture)[GlyphWidth * GlyphHeight + 1]) {
 }
 
 // Shown for every byte outside printable ASCII.
-constexpr Glyph placeholder_glyph = Rows(
+constexpr Glyph PlaceholderGlyph = Rows(
     "#######."
     "#.....#."
     "#.....#."
@@ -40,7 +40,7 @@ constexpr Glyph placeholder_glyph = Rows(
     "........");
 
 // Bytes 32..126 in order.
-constexpr std::array<Glyph, printable_count> printable_glyphs = {
+constexpr std::array<Glyph, PrintableCount> PrintableGlyphs = {
     // 32 space
     Rows("........"
          "........"
@@ -901,8 +901,8 @@ constexpr std::array<Glyph, printable_count> printable_glyphs = {
 }  // namespace
 
 const Glyph& FontGlyph(std::uint8_t byte) {
-  if (byte < first_printable || byte > last_printable) return placeholder_glyph;
-  return printable_glyphs[static_cast<std::size_t>(byte - first_printable)];
+  if (byte < FirstPrintable || byte > LastPrintable) return PlaceholderGlyph;
+  return PrintableGlyphs[static_cast<std::size_t>(byte - FirstPrintable)];
 }
 
 }  // namespace quorvin

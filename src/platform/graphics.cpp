@@ -100,7 +100,7 @@ void FillRow(std::uint8_t* row, int count, std::uint8_t colour) {
 
 // For every glyph row byte, the 8 screen bytes it lights as 0xFF, in memory
 // order: bit 7 is the leftmost pixel, the byte at the lowest address.
-constexpr std::array<std::uint64_t, 256> GlyphRowMasks() {
+constexpr std::array<std::uint64_t, 256> MakeGlyphRowMasks() {
   std::array<std::uint64_t, 256> masks{};
   for (int bits = 0; bits < 256; ++bits) {
     std::uint64_t mask = 0;
@@ -113,7 +113,7 @@ constexpr std::array<std::uint64_t, 256> GlyphRowMasks() {
   }
   return masks;
 }
-constexpr std::array<std::uint64_t, 256> glyph_row_masks = GlyphRowMasks();
+constexpr std::array<std::uint64_t, 256> GlyphRowMasks = MakeGlyphRowMasks();
 
 }  // namespace
 
@@ -246,7 +246,7 @@ void OutText(std::string_view text) {
     if (rows_on_screen && left >= 0 && left <= ScreenWidth - GlyphWidth) {
       std::uint8_t* pixels = &PixelAt(left, state.y);
       for (int row = 0; row < GlyphHeight; ++row, pixels += ScreenWidth) {
-        const std::uint64_t mask = glyph_row_masks[glyph[row]];
+        const std::uint64_t mask = GlyphRowMasks[glyph[row]];
         std::uint64_t eight;
         std::memcpy(&eight, pixels, sizeof eight);
         eight = (eight & ~mask) | (colour_bytes & mask);

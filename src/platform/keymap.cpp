@@ -60,7 +60,7 @@ constexpr Row KeypadCursor(Key key, Cell cursor, std::uint8_t ctrl) {
   return {key, cursor, cursor, Sc(ctrl), N};
 }
 
-constexpr Row table[] = {
+constexpr Row KeyTable[] = {
     Letter(Key::A, 1, 30),
     Letter(Key::B, 2, 48),
     {Key::C, N, N, Brk, Sc(46)},
@@ -166,7 +166,7 @@ constexpr Row table[] = {
 };
 
 const Row* FindRow(Key key) {
-  for (const Row& row : table) {
+  for (const Row& row : KeyTable) {
     if (row.key == key) return &row;
   }
   return nullptr;

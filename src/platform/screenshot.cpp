@@ -17,7 +17,7 @@ namespace quorvin {
 namespace {
 
 // Names tried for one second's screenshots before giving up.
-constexpr int max_attempts = 1000;
+constexpr int MaxAttempts = 1000;
 
 // The outcome of one try at writing a file: 0, or the host's error number
 // (-1 for a failure inside the PNG library), with `error` saying why.
@@ -91,7 +91,7 @@ std::string ScreenshotName(const std::tm& when, int attempt) {
 
 ScreenshotOutcome SaveScreenshot(const std::string& directory, const std::tm& when) {
   ScreenshotOutcome outcome;
-  for (int attempt = 1; attempt <= max_attempts; ++attempt) {
+  for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
     const std::string name = ScreenshotName(when, attempt);
     outcome.path = directory.empty() ? name : (std::filesystem::path(directory) / name).string();
     const int code = WritePng(outcome.path, outcome.error);

@@ -28,26 +28,26 @@ using namespace std::chrono_literals;
 // While the program computes and draws, events are taken in at most this
 // often: each look goes through the X connection for several microseconds,
 // and a key still reaches the program well within one frame.
-constexpr std::chrono::microseconds pump_interval = 4ms;
+constexpr std::chrono::microseconds PumpInterval = 4ms;
 // In those polls the clock is looked at about this often, for the events
 // and for frames that fall due.
-constexpr std::chrono::microseconds clock_look_interval = 100us;
+constexpr std::chrono::microseconds ClockLookInterval = 100us;
 // Reading the clock costs about as much as a short cycle's drawing, so while
 // polls come faster than that, only every few of them look at it: at most
 // this many.
-constexpr int max_polls_per_clock_look = 16;
+constexpr int MaxPollsPerClockLook = 16;
 // While the program waits, it looks at the events this often. SDL's own
 // waiting is not used: it wakes itself through a second connection to the X
 // server, and a wake-up still on its way when the window is destroyed ends the
 // process with an X error. Sleeping between looks costs about 1 % of a core,
 // and a key waits at most this long to be seen.
-constexpr auto nap = 4ms;
+constexpr auto Nap = 4ms;
 // Used when the display does not tell its refresh rate.
-constexpr Clock::duration default_frame_interval = 16667us;
+constexpr Clock::duration DefaultFrameInterval = 16667us;
 
 // The 16 standard colours as 0xAARRGGBB, for window surfaces whose pixels
 // are not 4 bytes (SDL converts them from this format).
-constexpr std::array<std::uint32_t, 16> argb_palette = [] {
+constexpr std::array<std::uint32_t, 16> ArgbPalette = [] {
   std::array<std::uint32_t, 16> argb{};
   for (std::size_t i = 0; i < argb.size(); ++i) {
     const Rgb colour = VgaPalette[i];
@@ -58,7 +58,7 @@ constexpr std::array<std::uint32_t, 16> argb_palette = [] {
 }();
 
 // The signals that ask the program to stop: each ends it as Ctrl-Break does.
-constexpr std::array<int, 3> stop_signals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 3> StopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 // Set by a stop signal; the next look at the events ends the program, so that
 // no file is left half written by a handler that ended it mid-operation.
@@ -213,7 +213,7 @@ struct SdlBackend::Window {
   int polls_until_clock_look = 1;
   Clock::time_point last_clock_look{};
   Clock::time_point last_present{};
-  Clock::duration frame_interval = default_frame_interval;
+  Clock::duration frame_interval = DefaultFrameInterval;
   // Beside a window surface of another pixel size: the changed part as
   // ARGB8888, converted into the surface's format from here.
   std::vector<std::uint32_t> converted;
@@ -224,7 +224,7 @@ struct SdlBackend::Window {
   bool key_repeating = false;
   // The stop signals' handlers to put back on closing, once ours are set.
   bool signals_caught = false;
-  std::array<struct sigaction, stop_signals.size()> old_handlers{};
+  std::array<struct sigaction, StopSignals.size()> old_handlers{};
 
   bool Create();
   void Destroy();
@@ -273,16 +273,16 @@ bool SdlBackend::Window::Create() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < stop_signals.size(); ++i)
-    sigaction(stop_signals[i], &action, &old_handlers[i]);
+  for (std::size_t i = 0; i < StopSignals.size(); ++i)
+    sigaction(StopSignals[i], &action, &old_handlers[i]);
   signals_caught = true;
   return true;
 }
 
 void SdlBackend::Window::Destroy() {
   if (signals_caught) {
-    for (std::size_t i = 0; i < stop_signals.size(); ++i)
-      sigaction(stop_signals[i], &old_handlers[i], nullptr);
+    for (std::size_t i = 0; i < StopSignals.size(); ++i)
+      sigaction(StopSignals[i], &old_handlers[i], nullptr);
     signals_caught = false;
   }
   if (window != nullptr) SDL_DestroyWindow(window);
@@ -335,7 +335,7 @@ SDL_Rect SdlBackend::Window::WritePixels(SDL_Surface& surface, const ScreenPlace
   } else {
     converted.resize(static_cast<std::size_t>(rect.w) * rect.h);
     const int pitch = rect.w * static_cast<int>(sizeof(std::uint32_t));
-    WriteScaledArea(ScreenPixels(), area, placement.scale, argb_palette, converted.data(), pitch);
+    WriteScaledArea(ScreenPixels(), area, placement.scale, ArgbPalette, converted.data(), pitch);
     SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, converted.data(), pitch,
                       surface.format->format, corner, surface.pitch);
   }
@@ -350,9 +350,9 @@ bool SdlBackend::Window::ClockLookDue() {
   // the look interval, and every poll looks again as soon as they come slower.
   const Clock::duration since_last_look = now - last_clock_look;
   last_clock_look = now;
-  if (since_last_look < clock_look_interval) {
-    polls_per_clock_look = std::min(2 * polls_per_clock_look, max_polls_per_clock_look);
-  } else if (since_last_look > 2 * clock_look_interval) {
+  if (since_last_look < ClockLookInterval) {
+    polls_per_clock_look = std::min(2 * polls_per_clock_look, MaxPollsPerClockLook);
+  } else if (since_last_look > 2 * ClockLookInterval) {
     polls_per_clock_look = 1;
   }
   polls_until_clock_look = polls_per_clock_look;
@@ -371,7 +371,7 @@ void SdlBackend::Window::Pump() {
 }
 
 void SdlBackend::Window::NapAndPump(Clock::time_point until) {
-  std::this_thread::sleep_until(std::min(until, Clock::now() + nap));
+  std::this_thread::sleep_until(std::min(until, Clock::now() + Nap));
   Pump();
   ShowIfDue();
 }
@@ -498,7 +498,7 @@ void SdlBackend::Poll(bool drew_since_last_poll) {
     return;
   }
   if (!w.ClockLookDue()) return;
-  if (w.last_clock_look - w.last_pump >= pump_interval) w.Pump();
+  if (w.last_clock_look - w.last_pump >= PumpInterval) w.Pump();
   w.ShowIfDue();
 }
 
@@ -528,7 +528,7 @@ void SdlBackend::Delay(std::uint16_t ms) {
 void SdlBackend::Serve() {
   if (!window_) return;
   Window& w = *window_;
-  if (Clock::now() - w.last_pump < pump_interval) return;
+  if (Clock::now() - w.last_pump < PumpInterval) return;
   w.Pump();
   w.ShowIfDue();
 }

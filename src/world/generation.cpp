@@ -39,7 +39,7 @@ std::uint32_t LastStepChanges = 0;
 namespace {
 
 // The vector kernels, fastest first, and what each needs of the processor.
-constexpr KernelsNeed<StepKernels> step_kernel_needs[] = {
+constexpr KernelsNeed<StepKernels> StepKernelNeeds[] = {
     {StepKernels::Avx2, InstructionSet::Avx2},
     {StepKernels::Sse2, InstructionSet::Sse2},
 };
@@ -116,11 +116,11 @@ std::uint32_t ListChangesOneByOne(std::uint16_t* list) {
 }  // namespace
 
 bool StepKernelsSupported(StepKernels kernels) {
-  return KernelsRunHere<StepKernels>(kernels, step_kernel_needs);
+  return KernelsRunHere<StepKernels>(kernels, StepKernelNeeds);
 }
 
 StepKernels BestStepKernels() {
-  return FastestKernelsHere<StepKernels>(step_kernel_needs, StepKernels::Portable);
+  return FastestKernelsHere<StepKernels>(StepKernelNeeds, StepKernels::Portable);
 }
 
 void NextGeneration() {
