@@ -3,11 +3,16 @@
 #include "files/whole_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "files/file_system.h"
 #include "files_fixture.h"
 
 namespace quorvin {
@@ -41,6 +46,43 @@ TEST_F(WholeFileTest, AFailureIsReportedAndLeavesTheOldFile) {
 
   EXPECT_EQ(WriteWholeFile("no/such/dir/x.wld", "bytes", report), PathNotFound);
   EXPECT_EQ(ListDirectory(), "locked.wld");
+}
+
+// A stop signal that comes while the file is written is held back until the
+// file is whole under its name, so that nothing half-written is left when it
+// ends the program.
+std::string contents_when_signalled;
+bool signalled = false;
+
+void NoteContents(int /*signal*/) {
+  signalled = true;
+  std::ifstream file("w.wld", std::ios::binary);
+  contents_when_signalled.assign(std::istreambuf_iterator<char>(file), {});
+}
+
+ssize_t WriteThenSignal(int fd, const void* data, std::size_t bytes) {
+  raise(SIGTERM);
+  return ::write(fd, data, bytes);
+}
+
+TEST_F(WholeFileTest, AStopSignalWaitsUntilTheFileIsWritten) {
+  WriteFile("w.wld", "old contents");
+  struct sigaction noting {};
+  struct sigaction previous {};
+  noting.sa_handler = NoteContents;
+  sigemptyset(&noting.sa_mask);
+  ASSERT_EQ(sigaction(SIGTERM, &noting, &previous), 0);
+  FileCalls calls = StandardFileCalls();
+  calls.write = WriteThenSignal;
+  SetFileCalls(calls);
+  signalled = false;
+  std::string report;
+  const int code = WriteWholeFile("w.wld", "new contents", report);
+  sigaction(SIGTERM, &previous, nullptr);
+  EXPECT_EQ(code, 0) << report;
+  EXPECT_TRUE(signalled);
+  EXPECT_EQ(contents_when_signalled, "new contents");
+  EXPECT_EQ(ListDirectory(), "w.wld");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/exit.h"
+#include "platform/graphics.h"
 #include "platform/timing.h"
 #include "support/scripted_platform.h"
 
@@ -133,6 +134,30 @@ TEST_F(KeyboardTest, AnExtendedKeyIsKeptWholeOrNotAtAll) {
     PushKeyBytes({'x'});
   EXPECT_FALSE(PushKeyBytes({0, ScanLeft}));
   EXPECT_EQ(KeysWaiting(), KeyStreamCapacity - 1);
+}
+
+// A poll tells the backend whether anything was drawn since the previous
+// poll: the window naps only when nothing was, so a page that just waits for
+// a key rests while a loop that draws between its polls never waits.
+TEST_F(KeyboardTest, APollSaysWhetherAnythingWasDrawnSinceThePreviousOne) {
+  class DrawWatch final : public ScriptedBackend {
+   public:
+    void Poll(bool drew_since_last_poll) override {
+      drew.push_back(drew_since_last_poll);
+      ScriptedBackend::Poll(drew_since_last_poll);
+    }
+    std::vector<bool> drew;
+  } watch;
+  SetBackend(&watch);
+  watch.Idle(4).Key('x');
+  KeyPressed();  // the screen was cleared since the start
+  KeyPressed();
+  Bar(1, 1, 2, 2);
+  KeyPressed();
+  KeyPressed();
+  EXPECT_EQ(watch.drew, (std::vector<bool>{true, false, true, false}));
+  EXPECT_TRUE(KeyPressed());
+  SetBackend(&backend);
 }
 
 TEST(UpCaseTest, OnlyLowerCaseLettersChange) {
