@@ -44,11 +44,18 @@ class OpenFile {
 }  // namespace
 
 std::string ReadInputFile(const std::string& name) {
-  const OpenFile file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting, so that a named pipe nobody writes to reads as
+  // empty instead of holding the converter up; then read normally, so that
+  // a pipe with a writer (a shell's <(...)) is read to its end.
+  const OpenFile file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.fd() < 0) RefuseUnreadable(name, errno);
   struct stat status {};
   if (::fstat(file.fd(), &status) != 0) RefuseUnreadable(name, errno);
   if (S_ISDIR(status.st_mode)) throw ConvertError(name + " is a directory, not a pattern file");
+  const int flags = ::fcntl(file.fd(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    RefuseUnreadable(name, errno);
+  }
 
   // One byte more than the limit tells a file at the limit from a larger one.
   std::string bytes;

@@ -90,6 +90,14 @@ refused "no pattern in $dir/empty.rle" "$convert" "$dir/empty.rle"
 yes '!' | head -c 16000000 >"$dir/comments.cells"
 expect 0 capped "$convert" --to rle "$dir/comments.cells"
 
+# A named pipe nobody writes to reads as empty, at once; a pipe named with a
+# writer on it (as a shell's <(...) gives) is read to its end.
+mkfifo "$dir/pipe"
+expect 1 "$convert" "$dir/pipe"
+grep -q 'no pattern in' "$dir/err" || fail "a pipe without a writer: $(cat "$dir/err")"
+expect 0 sh -c "cat \"$dir/blinker.rle\" | \"$convert\" --size 3x3 /dev/stdin"
+cmp -s "$dir/out" "$dir/expected.wld" || fail "a pipe with a writer: the world differs"
+
 # Standard output needs no temporary directory.
 expect 0 env TMPDIR=/nonexistent "$convert" "$dir/blinker.rle"
 grep -q '^23	: World size X' "$dir/out" || fail "no world written with TMPDIR=/nonexistent ($(cat "$dir/err"))"
