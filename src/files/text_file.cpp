@@ -83,6 +83,12 @@ void Flush() {
   buffer_length = 0;
 }
 
+void WriteByte(std::uint8_t byte) {
+  if (file_mode != FileMode::Writing || PendingFileError() != 0) return;
+  buffer[buffer_length++] = byte;
+  if (buffer_length == buffer.size()) Flush();
+}
+
 // The mode a new file gets: 0666 less the umask.
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
@@ -315,11 +321,6 @@ bool WorldFileOpen() {
   return file_mode != FileMode::Closed;
 }
 
-void WriteByte(std::uint8_t byte) {
-  if (file_mode != FileMode::Writing || PendingFileError() != 0) return;
-  buffer[buffer_length++] = byte;
-  if (buffer_length == buffer.size()) Flush();
-}
 
 ByteSource& WorldFileSource() {
   // Reads the open WorldFile through the host calls; nothing once a file

@@ -43,7 +43,6 @@ bool WorldFileOpen();
 ByteSource& WorldFileSource();
 
 // Writes through the 128-byte buffer; written out when full and at the close.
-void WriteByte(std::uint8_t byte);
 void WriteText(std::string_view text);
 // The open WorldFile as a sink of bytes: WriteText.
 ByteSink& WorldFileSink();
