@@ -1,0 +1,203 @@
+// The page around Quorvin's screen: the world library in the browser's
+// storage (the program's current directory), the console panel, the end of
+// the program, and the screen scaled to the window by whole multiples.
+'use strict';
+
+var LibraryPath = '/library';
+// The example worlds built into the program, copied into a new library.
+var ExamplesPath = '/examples';
+// Present in a library once the examples were placed in it.
+var ExamplesPlacedMarker = '.examples-placed';
+// Larger uploads are refused: a world of the largest size is far smaller.
+var LargestUpload = 16 * 1024 * 1024;
+
+var consolePanel = document.getElementById('console');
+var statusLine = document.getElementById('status');
+var libraryMessage = document.getElementById('library-message');
+var canvas = document.getElementById('screen');
+var screenFrame = document.getElementById('screen-frame');
+
+function writeToConsole(text) {
+  consolePanel.textContent += text + '\n';
+  consolePanel.scrollTop = consolePanel.scrollHeight;
+}
+
+// The largest whole multiple of 640 x 480 that fits the window.
+function fitScreen() {
+  var full = document.fullscreenElement === screenFrame;
+  var width = full ? window.innerWidth : document.documentElement.clientWidth - 32;
+  var height = full ? window.innerHeight : window.innerHeight - 48;
+  var scale = Math.max(1, Math.floor(Math.min(width / 640, height / 480)));
+  canvas.style.width = 640 * scale + 'px';
+  canvas.style.height = 480 * scale + 'px';
+}
+window.addEventListener('resize', fitScreen);
+document.addEventListener('fullscreenchange', fitScreen);
+fitScreen();
+
+function libraryFileNames() {
+  return FS.readdir(LibraryPath).filter(function(name) {
+    if (name.charAt(0) === '.') return false;
+    return FS.isFile(FS.stat(LibraryPath + '/' + name).mode);
+  }).sort();
+}
+
+// One link per file; the bytes are read when the link is used, so a download
+// always has the file's current contents.
+function showLibrary() {
+  var list = document.getElementById('files');
+  list.textContent = '';
+  libraryFileNames().forEach(function(name) {
+    var item = document.createElement('li');
+    var link = document.createElement('a');
+    link.textContent = name;
+    link.download = name;
+    link.href = '#';
+    link.addEventListener('click', function() {
+      var bytes = FS.readFile(LibraryPath + '/' + name);
+      if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+      link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    });
+    item.appendChild(link);
+    list.appendChild(item);
+  });
+}
+
+var libraryShowPending = false;
+function libraryChanged(path) {
+  if (!String(path).startsWith(LibraryPath + '/')) return;
+  var page = Module.quorvinPage = Module.quorvinPage || {};
+  page.libraryChanged = true;
+  if (libraryShowPending) return;
+  libraryShowPending = true;
+  setTimeout(function() {
+    libraryShowPending = false;
+    showLibrary();
+  }, 250);
+}
+
+function persistLibrary(then) {
+  FS.syncfs(false, function(error) {
+    if (error) {
+      libraryMessage.textContent =
+          'The library could not be kept in this browser\'s storage (it may be full, or ' +
+          'this is a private window): what changed lasts only until the page is closed.';
+    }
+    if (then) then(!error);
+  });
+}
+
+function placeExamples() {
+  if (FS.analyzePath(LibraryPath + '/' + ExamplesPlacedMarker).exists) return;
+  FS.readdir(ExamplesPath).forEach(function(name) {
+    if (!name.endsWith('.wld')) return;
+    var target = LibraryPath + '/' + name;
+    if (!FS.analyzePath(target).exists) FS.writeFile(target, FS.readFile(ExamplesPath + '/' + name));
+  });
+  FS.writeFile(LibraryPath + '/' + ExamplesPlacedMarker, '');
+}
+
+// Loads the library from the browser's storage before the program starts.
+function openLibrary() {
+  FS.mkdir(LibraryPath);
+  FS.mount(IDBFS, {}, LibraryPath);
+  addRunDependency('library');
+  FS.syncfs(true, function(error) {
+    if (error) {
+      libraryMessage.textContent =
+          'This browser\'s storage cannot be used (a private window?): the library lasts ' +
+          'only until the page is closed.';
+    }
+    placeExamples();
+    FS.chdir(LibraryPath);
+    FS.trackingDelegate.onWriteToFile = libraryChanged;
+    FS.trackingDelegate.onMovePath = function(from, to) {
+      libraryChanged(from);
+      libraryChanged(to);
+    };
+    FS.trackingDelegate.onDeletePath = libraryChanged;
+    persistLibrary(function() {
+      showLibrary();
+      removeRunDependency('library');
+    });
+  });
+}
+
+function uploadName(name) {
+  return name.replace(/[\/\x00-\x1f]/g, '_');
+}
+
+function addFile(file) {
+  var name = uploadName(file.name);
+  if (file.size > LargestUpload) {
+    libraryMessage.textContent = 'Not added: \'' + name + '\' is larger than 16 MiB.';
+    return;
+  }
+  if (!/\.wld$/i.test(name)) {
+    libraryMessage.textContent = 'Not added: \'' + name + '\' is not a world file (.wld).';
+    return;
+  }
+  var target = LibraryPath + '/' + name;
+  if (FS.analyzePath(target).exists) {
+    libraryMessage.textContent =
+        'Not added: the library already has a file named \'' + name + '\'.';
+    return;
+  }
+  file.arrayBuffer().then(function(buffer) {
+    FS.writeFile(target, new Uint8Array(buffer));
+    persistLibrary(function(kept) {
+      showLibrary();
+      if (kept) libraryMessage.textContent = 'Added \'' + name + '\' to the library.';
+    });
+  }, function() {
+    libraryMessage.textContent = 'Not added: \'' + name + '\' could not be read.';
+  });
+}
+
+document.getElementById('add-files').addEventListener('change', function(event) {
+  Array.prototype.forEach.call(event.target.files, addFile);
+  event.target.value = '';
+});
+
+document.getElementById('start-again').addEventListener('click', function() {
+  location.reload();
+});
+
+// The program's command line: the world named in the address, if any.
+function programArguments() {
+  var world = new URLSearchParams(location.search).get('world');
+  return world ? [world] : [];
+}
+
+var Module = {
+  canvas: canvas,
+  print: writeToConsole,
+  printErr: writeToConsole,
+  preRun: [openLibrary],
+  onRuntimeInitialized: function() {
+    statusLine.textContent = 'Quorvin is running: type on the keyboard.';
+    window.quorvinStarted = true;
+    Module.callMain(programArguments());
+  },
+  quorvinEnded: function(code) {
+    window.quorvinExitCode = code;
+    showLibrary();
+    statusLine.textContent = 'Quorvin ended with exit code ' + code;
+    document.getElementById('start-again').hidden = false;
+  },
+  quorvinScreenshot: function(screen, name) {
+    screen.toBlob(function(blob) {
+      var link = document.createElement('a');
+      link.download = name;
+      link.href = URL.createObjectURL(blob);
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function() { URL.revokeObjectURL(link.href); }, 10000);
+    }, 'image/png');
+  },
+};
+
+window.addEventListener('error', function(event) {
+  statusLine.textContent = 'Quorvin stopped: ' + event.message;
+});
