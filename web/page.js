@@ -65,7 +65,9 @@ function showLibrary() {
 
 var libraryShowPending = false;
 function libraryChanged(path) {
-  if (!String(path).startsWith(LibraryPath + '/')) return;
+  path = String(path);
+  if (path.charAt(0) !== '/') path = FS.cwd() + '/' + path;
+  if (!path.startsWith(LibraryPath + '/')) return;
   var page = Module.quorvinPage = Module.quorvinPage || {};
   page.libraryChanged = true;
   if (libraryShowPending) return;
@@ -97,6 +99,27 @@ function placeExamples() {
   FS.writeFile(LibraryPath + '/' + ExamplesPlacedMarker, '');
 }
 
+// Every write, rename and removal in the library marks it as changed, so that
+// the program persists it before it reports the change done.
+function watchLibrary() {
+  var write = FS.write;
+  FS.write = function(stream) {
+    if (stream && stream.path) libraryChanged(stream.path);
+    return write.apply(FS, arguments);
+  };
+  var rename = FS.rename;
+  FS.rename = function(from, to) {
+    libraryChanged(from);
+    libraryChanged(to);
+    return rename.apply(FS, arguments);
+  };
+  var unlink = FS.unlink;
+  FS.unlink = function(target) {
+    libraryChanged(target);
+    return unlink.apply(FS, arguments);
+  };
+}
+
 // Loads the library from the browser's storage before the program starts.
 function openLibrary() {
   FS.mkdir(LibraryPath);
@@ -110,12 +133,7 @@ function openLibrary() {
     }
     placeExamples();
     FS.chdir(LibraryPath);
-    FS.trackingDelegate.onWriteToFile = libraryChanged;
-    FS.trackingDelegate.onMovePath = function(from, to) {
-      libraryChanged(from);
-      libraryChanged(to);
-    };
-    FS.trackingDelegate.onDeletePath = libraryChanged;
+    watchLibrary();
     persistLibrary(function() {
       showLibrary();
       removeRunDependency('library');
