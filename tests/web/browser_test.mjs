@@ -5,7 +5,8 @@
 // Every wait is bounded; the run ends by itself with exit code 0 when all
 // checks passed.
 import {createServer} from 'node:http';
-import {readFile} from 'node:fs/promises';
+import {copyFile, mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
+import os from 'node:os';
 import {existsSync} from 'node:fs';
 import {execFileSync} from 'node:child_process';
 import path from 'node:path';
@@ -13,10 +14,61 @@ import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const site = path.resolve(process.argv[2] ?? path.join(here, '../../build/web/site'));
+const top = path.resolve(here, '../..');
+const site = path.resolve(process.argv[2] ?? path.join(top, 'build/web/site'));
+// The native program on the scripted backend (web_reference.cpp), built by
+// the native test build.
+const reference = path.resolve(process.argv[3] ?? path.join(top, 'build/test/tests/web/web_reference'));
 // The longest any one thing may take to appear on the page.
 const WaitLimit = 20000;
 const Yellow = [0xff, 0xff, 0x55];
+// The 16 standard colours by palette number, as the native screen holds them.
+const Palette = [
+  [0x00, 0x00, 0x00], [0x00, 0x00, 0xaa], [0x00, 0xaa, 0x00], [0x00, 0xaa, 0xaa],
+  [0xaa, 0x00, 0x00], [0xaa, 0x00, 0xaa], [0xaa, 0x55, 0x00], [0xaa, 0xaa, 0xaa],
+  [0x55, 0x55, 0x55], [0x55, 0x55, 0xff], [0x55, 0xff, 0x55], [0x55, 0xff, 0xff],
+  [0xff, 0x55, 0x55], [0xff, 0x55, 0xff], [0xff, 0xff, 0x55], [0xff, 0xff, 0xff],
+];
+
+// Runs the native program in a new directory holding `files` (name: bytes),
+// with the web_reference steps; returns its screen, outcome, console and files.
+async function runNative(files, steps) {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'quorvin-web-reference-'));
+  try {
+    for (const [name, bytes] of Object.entries(files)) await writeFile(path.join(dir, name), bytes);
+    const output = execFileSync(reference, [path.join(dir, '.screen'), ...steps],
+                                {cwd: dir, encoding: 'latin1', timeout: WaitLimit});
+    const screen = await readFile(path.join(dir, '.screen'));
+    const result = {screen, output, files: {}};
+    for (const name of Object.keys(files)) result.files[name] = await readFile(path.join(dir, name));
+    return result;
+  } finally {
+    await rm(dir, {recursive: true, force: true});
+  }
+}
+
+// Where the canvas (RGBA bytes) differs from a native screen (palette numbers).
+function firstDifference(rgba, screen) {
+  for (let i = 0; i < screen.length; ++i) {
+    const colour = Palette[screen[i] & 15];
+    if (rgba[4 * i] !== colour[0] || rgba[4 * i + 1] !== colour[1] || rgba[4 * i + 2] !== colour[2])
+      return `pixel (${i % 640}, ${Math.floor(i / 640)})`;
+  }
+  return null;
+}
+
+async function libraryFile(page, name) {
+  const bytes = await page.evaluate((file) => {
+    const path = '/library/' + file;
+    return FS.analyzePath(path).exists ? Array.from(FS.readFile(path)) : null;
+  }, name);
+  return bytes === null ? null : Buffer.from(bytes);
+}
+
+async function libraryContents(page) {
+  return page.evaluate(() => FS.readdir('/library').filter((n) => n !== '.' && n !== '..')
+      .sort().map((n) => [n, Array.from(FS.readFile('/library/' + n)).join(',')]));
+}
 
 const ContentTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -135,14 +187,107 @@ test('the help page shows, a key leaves it, Esc at the world-name prompt ends wi
        check(end.startAgainShown, 'no Start again button');
      });
 
-test('Ctrl+C ends the program with 255 and "^C" in the console', async (page, address) => {
+test('the help page\'s pixels equal the native program\'s screen', async (page, address) => {
+  const native = await runNative({}, []);
+  check(native.output.startsWith('waiting'), `native: ${native.output}`);
   await page.goto(address);
   await waitForHelpPage(page);
-  await page.keyboard.press('Control+c');
-  const end = await waitForEnd(page);
-  check(end.code === 255, `exit code ${end.code}`);
-  check(end.status.includes('Quorvin ended with exit code 255'), `status: ${end.status}`);
-  check(end.console.includes('^C'), `console: ${JSON.stringify(end.console)}`);
+  const difference = firstDifference(await screenRows(page, 0, 480), native.screen);
+  check(difference === null, `the help page differs from the native one at ${difference}`);
+});
+
+test('Ctrl+C ends the program with 255, "^C" in the console, the library untouched',
+     async (page, address) => {
+       await page.goto(`${address}?world=glider-gun.wld`);
+       await waitForHelpPage(page);
+       const before = await libraryContents(page);
+       await page.keyboard.press('Space');
+       await page.waitForTimeout(300);
+       await page.keyboard.press('Control+c');
+       const end = await waitForEnd(page);
+       check(end.code === 255, `exit code ${end.code}`);
+       check(end.status.includes('Quorvin ended with exit code 255'), `status: ${end.status}`);
+       check(end.console.includes('^C'), `console: ${JSON.stringify(end.console)}`);
+       const after = await libraryContents(page);
+       check(JSON.stringify(after) === JSON.stringify(before), 'the library changed');
+     });
+
+test('a world run and saved gives the native program\'s bytes, kept across a reload',
+     async (page, address) => {
+       const start = await readFile(path.join(top, 'worlds/glider-gun.wld'));
+       await page.goto(`${address}?world=glider-gun.wld`);
+       await waitForHelpPage(page);
+       await page.keyboard.press('Space');
+       await page.waitForTimeout(500);
+       await page.keyboard.press('Escape');
+       // The exit prompt's default answer is Y: Enter saves.
+       await page.waitForTimeout(200);
+       await page.keyboard.press('Enter');
+       const end = await waitForEnd(page);
+       check(end.code === 0, `exit code ${end.code}, console ${end.console}`);
+       const saved = await libraryFile(page, 'glider-gun.wld');
+       check(saved !== null && !saved.equals(start), 'the world was not saved');
+       const generation = Number(saved.toString('latin1').split('\r\n')[2].split('\t')[0]);
+       // The native run with as many cycles as the page ran: the same file.
+       let matched = false;
+       for (let idle = Math.max(0, generation - 3); idle <= generation + 1 && !matched; ++idle) {
+         const native = await runNative({'glider-gun.wld': start},
+                                        ['--world', 'glider-gun.wld', 'key=20', `idle=${idle}`,
+                                         'key=1b', 'key=0d']);
+         check(native.output.startsWith('exit 0'), `native: ${native.output}`);
+         matched = native.files['glider-gun.wld'].equals(saved);
+       }
+       check(matched, `no native run saved the same bytes (generation ${generation})`);
+       await page.reload();
+       await waitForHelpPage(page);
+       const kept = await libraryFile(page, 'glider-gun.wld');
+       check(kept !== null && kept.equals(saved), 'the save was not kept across the reload');
+     });
+
+test('a malformed world file ends with the native program\'s error line and code',
+     async (page, address) => {
+       const bad = Buffer.from('80\t: World size X\r\nnot a number\r\n');
+       const native = await runNative({'bad.wld': bad}, ['--world', 'bad.wld', 'key=20']);
+       const nativeCode = Number((/^exit (\d+)/.exec(native.output) ?? [])[1]);
+       check(Number.isInteger(nativeCode) && nativeCode !== 0, `native: ${native.output}`);
+       const nativeLine = native.output.split('\n').find((line) => line.startsWith('Runtime error'));
+       check(nativeLine, `native wrote no runtime error: ${native.output}`);
+       await page.goto(address);
+       await waitForHelpPage(page);
+       await page.setInputFiles('#add-files',
+                                {name: 'bad.wld', mimeType: 'application/octet-stream', buffer: bad});
+       await waitFor('the file added', async () =>
+         (await page.textContent('#library-message')).includes('Added'));
+       await page.goto(`${address}?world=bad.wld`);
+       await waitForHelpPage(page);
+       await page.keyboard.press('Space');
+       const end = await waitForEnd(page);
+       check(end.code === nativeCode, `exit code ${end.code}, native ${nativeCode}`);
+       check(end.console.includes(nativeLine), `console ${JSON.stringify(end.console)}`);
+     });
+
+test('Print Screen downloads a PNG of the screen', async (page, address) => {
+  await page.goto(address);
+  await waitForHelpPage(page);
+  const [download] = await Promise.all([page.waitForEvent('download', {timeout: WaitLimit}),
+                                        page.keyboard.press('PrintScreen')]);
+  check(/^quorvin-\d{4}-\d\d-\d\d-\d{6}\.png$/.test(download.suggestedFilename()),
+        `name ${download.suggestedFilename()}`);
+  const png = await readFile(await download.path());
+  const same = await page.evaluate(async (bytes) => {
+    const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
+    const copy = document.createElement('canvas');
+    copy.width = image.width;
+    copy.height = image.height;
+    const context = copy.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const shot = context.getImageData(0, 0, copy.width, copy.height).data;
+    const screen = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+    if (image.width !== 640 || image.height !== 480) return `size ${image.width} x ${image.height}`;
+    for (let i = 0; i < screen.length; ++i) if (shot[i] !== screen[i]) return `byte ${i}`;
+    return 'same';
+  }, Array.from(png));
+  check(same === 'same', `the screenshot differs from the canvas: ${same}`);
 });
 
 test('?world=glider-gun.wld runs the example world', async (page, address) => {
@@ -189,6 +334,7 @@ test('an added world file is listed and survives a reload; others are refused',
 
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
+  check(existsSync(reference), `no ${reference} (the native test build makes it)`);
   const server = await startServer();
   const address = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({executablePath: findChromium(), headless: true,
@@ -197,7 +343,7 @@ async function main() {
   try {
     for (const {name, body} of tests) {
       // Each test starts with an empty browser storage.
-      const context = await browser.newContext();
+      const context = await browser.newContext({acceptDownloads: true});
       const page = await context.newPage();
       page.setDefaultTimeout(WaitLimit);
       const errors = [];
