@@ -219,3 +219,7 @@ var Module = {
 window.addEventListener('error', function(event) {
   statusLine.textContent = 'Quorvin stopped: ' + event.message;
 });
+// A browser without WebAssembly (or without its SIMD) cannot load the program.
+window.addEventListener('unhandledrejection', function(event) {
+  statusLine.textContent = 'Quorvin could not start in this browser: ' + event.reason;
+});
