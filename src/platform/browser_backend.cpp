@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -146,9 +147,11 @@ namespace {
 // While the program computes, it yields to the browser at least this often,
 // so that keys are taken in and frames shown.
 constexpr double yield_interval_ms = 8.0;
-// A program that does nothing but poll for a key naps this long at most; a
-// key wakes it at once.
-constexpr int poll_nap_ms = 10;
+// A program that does nothing but poll for a key naps, first this long, and
+// each further nap twice as long up to the longest: a key wakes it at once,
+// and what it polls the clock for (a blinking cursor) is seen in time.
+constexpr int first_poll_nap_ms = 4;
+constexpr int longest_poll_nap_ms = 32;
 // The longest single wait: a waiting program looks at its state this often
 // even when nothing wakes it.
 constexpr int longest_wait_ms = 1000;
@@ -275,6 +278,8 @@ struct PendingKey {
 struct BrowserBackend::Page {
   // Set by the page at a display refresh: a frame may be shown.
   int frame_due = 1;
+  // The next nap of a program that only polls.
+  int poll_nap_ms = first_poll_nap_ms;
   std::uint64_t shown_version = 0;
   bool needs_redraw = true;
   double last_yield = 0;
@@ -451,11 +456,14 @@ void BrowserBackend::Poll(bool drew_since_last_poll) {
   if (!drew_since_last_poll) {
     // Nothing but polling: the program waits for a key.
     p.ShowIfDue();
-    p.Wait(poll_nap_ms);
+    p.Wait(p.poll_nap_ms);
+    p.poll_nap_ms = std::min(2 * p.poll_nap_ms, longest_poll_nap_ms);
     p.Pump();
+    if (KeysWaiting() > 0) p.poll_nap_ms = first_poll_nap_ms;
     p.ShowIfDue();
     return;
   }
+  p.poll_nap_ms = first_poll_nap_ms;
   Serve();
 }
 
