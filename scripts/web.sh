@@ -25,7 +25,7 @@ fi
 
 emcmake cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVIN_BUILD_WEB=ON \
   -DQUORVIN_BUILD_SDL=OFF -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target quorvin_web quorvin_page -j"$(nproc)"
+cmake --build "$build" --target quorvin_web quorvin_convert_web quorvin_page -j"$(nproc)"
 echo "The site is in $build/site/"
 
 if [[ $command == serve ]]; then
@@ -44,9 +44,9 @@ if [[ $command == test ]]; then
     cmake -S "$top" -B "$native" -DCMAKE_BUILD_TYPE=Release -DQUORVIN_BUILD_SDL=OFF \
       -DQUORVIN_BUILD_BENCH=OFF >/dev/null
   fi
-  cmake --build "$native" --target web_reference -j"$(nproc)"
-  reference="$native/tests/web/web_reference"
+  cmake --build "$native" --target web_reference quorvin-convert -j"$(nproc)"
   # playwright-core as the lock file pins it; it never downloads a browser.
   (cd "$top/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
-  exec timeout 600 node "$top/tests/web/browser_test.mjs" "$build/site" "$reference"
+  exec timeout 600 node "$top/tests/web/browser_test.mjs" "$build/site" \
+    "$native/tests/web/web_reference" "$native/src/convert/quorvin-convert"
 fi

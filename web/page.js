@@ -145,30 +145,91 @@ function uploadName(name) {
   return name.replace(/[\/\x00-\x1f]/g, '_');
 }
 
-function addFile(file) {
-  var name = uploadName(file.name);
-  if (file.size > LargestUpload) {
-    libraryMessage.textContent = 'Not added: \'' + name + '\' is larger than 16 MiB.';
-    return;
+// Pattern files the converter turns into worlds, by their extensions.
+var PatternFile = /\.(rle|cells|lif|life)$/i;
+
+var converterLoading = null;
+// The converter's module factory, its script loaded on first use.
+function loadConverter() {
+  if (!converterLoading) {
+    converterLoading = new Promise(function(resolve, reject) {
+      var script = document.createElement('script');
+      script.src = 'quorvin-convert.js';
+      script.onload = function() { resolve(window.QuorvinConvert); };
+      script.onerror = function() {
+        converterLoading = null;
+        reject(new Error('the converter could not be loaded'));
+      };
+      document.head.appendChild(script);
+    });
   }
-  if (!/\.wld$/i.test(name)) {
-    libraryMessage.textContent = 'Not added: \'' + name + '\' is not a world file (.wld).';
-    return;
-  }
+  return converterLoading;
+}
+
+// Converts a pattern with the converter's defaults, as the command would:
+// resolves to the world's bytes, or rejects with the converter's message.
+function convertPattern(name, bytes) {
+  var messages = [];
+  return loadConverter().then(function(factory) {
+    return factory({
+      print: function(text) { messages.push(text); },
+      printErr: function(text) { messages.push(text); },
+      noInitialRun: true,
+    });
+  }).then(function(converter) {
+    converter.FS.mkdir('/in');
+    converter.FS.mkdir('/out');
+    converter.FS.writeFile('/in/' + name, bytes);
+    var code = converter.callMain(['/in/' + name, '-o', '/out/world.wld']);
+    if (code !== 0 || !converter.FS.analyzePath('/out/world.wld').exists) {
+      throw new Error(messages.join(' ').replace(/\/in\//g, '') ||
+                      'quorvin-convert ended with exit code ' + code);
+    }
+    return converter.FS.readFile('/out/world.wld');
+  });
+}
+
+function addToLibrary(name, bytes) {
   var target = LibraryPath + '/' + name;
   if (FS.analyzePath(target).exists) {
     libraryMessage.textContent =
         'Not added: the library already has a file named \'' + name + '\'.';
     return;
   }
+  FS.writeFile(target, bytes);
+  persistLibrary(function(kept) {
+    showLibrary();
+    if (kept) libraryMessage.textContent = 'Added \'' + name + '\' to the library.';
+  });
+}
+
+function addFile(file) {
+  var name = uploadName(file.name);
+  if (file.size > LargestUpload) {
+    libraryMessage.textContent = 'Not added: \'' + name + '\' is larger than 16 MiB.';
+    return;
+  }
+  var pattern = PatternFile.test(name);
+  if (!pattern && !/\.wld$/i.test(name)) {
+    libraryMessage.textContent = 'Not added: \'' + name + '\' is not a world file (.wld) ' +
+        'or a pattern (.rle, .cells, .lif, .life).';
+    return;
+  }
+  var worldName = pattern ? name.replace(PatternFile, '.wld') : name;
+  if (FS.analyzePath(LibraryPath + '/' + worldName).exists) {
+    libraryMessage.textContent =
+        'Not added: the library already has a file named \'' + worldName + '\'.';
+    return;
+  }
   file.arrayBuffer().then(function(buffer) {
-    FS.writeFile(target, new Uint8Array(buffer));
-    persistLibrary(function(kept) {
-      showLibrary();
-      if (kept) libraryMessage.textContent = 'Added \'' + name + '\' to the library.';
-    });
-  }, function() {
-    libraryMessage.textContent = 'Not added: \'' + name + '\' could not be read.';
+    var bytes = new Uint8Array(buffer);
+    if (!pattern) return bytes;
+    libraryMessage.textContent = 'Converting \'' + name + '\'…';
+    return convertPattern(name, bytes);
+  }).then(function(bytes) {
+    addToLibrary(worldName, bytes);
+  }, function(error) {
+    libraryMessage.textContent = 'Not added: \'' + name + '\': ' + error.message;
   });
 }
 

@@ -1,11 +1,11 @@
 // Quorvin's page in a real browser: Debian's Chromium, headless, driven by
 // playwright-core. The site (build/web/site, or the folder given as the first
 // argument) is served from a local server on a free port for the run.
-//   node browser_test.mjs [SITE_DIR]
+//   node browser_test.mjs [SITE_DIR [WEB_REFERENCE [QUORVIN_CONVERT]]]
 // Every wait is bounded; the run ends by itself with exit code 0 when all
 // checks passed.
 import {createServer} from 'node:http';
-import {copyFile, mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
+import {mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
 import os from 'node:os';
 import {existsSync} from 'node:fs';
 import {execFileSync} from 'node:child_process';
@@ -19,6 +19,36 @@ const site = path.resolve(process.argv[2] ?? path.join(top, 'build/web/site'));
 // The native program on the scripted backend (web_reference.cpp), built by
 // the native test build.
 const reference = path.resolve(process.argv[3] ?? path.join(top, 'build/test/tests/web/web_reference'));
+// The native converter, for the patterns added on the page.
+const nativeConverter =
+    path.resolve(process.argv[4] ?? path.join(top, 'build/test/src/convert/quorvin-convert'));
+// The Gosper glider gun as an RLE pattern.
+const GosperRle = 'x = 36, y = 9, rule = B3/S23\n' +
+    '24bo$22bobo$12b2o6b2o12b2o$11bo3bo4b2o12b2o$2o8bo5bo3b2o$2o8bo3bob2o4bobo$' +
+    '10bo5bo7bo$11bo3bo$12b2o!\n';
+
+// The native converter's outcome for `bytes` named `name`: its exit code,
+// messages and the world it wrote.
+async function convertNatively(name, bytes) {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'quorvin-web-convert-'));
+  try {
+    await writeFile(path.join(dir, name), bytes);
+    let code = 0;
+    let messages = '';
+    try {
+      execFileSync(nativeConverter, [name, '-o', 'world.wld'],
+                   {cwd: dir, encoding: 'latin1', timeout: WaitLimit, stdio: 'pipe'});
+    } catch (error) {
+      code = error.status;
+      messages = String(error.stderr);
+    }
+    const world = existsSync(path.join(dir, 'world.wld')) ?
+        await readFile(path.join(dir, 'world.wld')) : null;
+    return {code, messages, world};
+  } finally {
+    await rm(dir, {recursive: true, force: true});
+  }
+}
 // The longest any one thing may take to appear on the page.
 const WaitLimit = 20000;
 const Yellow = [0xff, 0xff, 0x55];
@@ -332,9 +362,40 @@ test('an added world file is listed and survives a reload; others are refused',
        check(Buffer.from(bytes).equals(world), 'the stored file differs from the one added');
      });
 
+test('an added RLE pattern becomes the native converter\'s world; a broken one is refused',
+     async (page, address) => {
+       const native = await convertNatively('gosper.rle', GosperRle);
+       check(native.code === 0 && native.world, `native: ${native.code} ${native.messages}`);
+       await page.goto(address);
+       await waitForHelpPage(page);
+       await page.setInputFiles('#add-files', {name: 'gosper.rle', mimeType: 'text/plain',
+                                               buffer: Buffer.from(GosperRle)});
+       await waitFor('the converted world', async () =>
+         (await page.textContent('#library-message')).includes('Added \'gosper.wld\''));
+       const world = await libraryFile(page, 'gosper.wld');
+       check(world && world.equals(native.world), 'the world differs from the native converter\'s');
+       const broken = 'x = 3, y = 3\n3o$q!\n';
+       const refused = await convertNatively('broken.rle', broken);
+       check(refused.code !== 0 && refused.messages, `native accepted the broken pattern`);
+       await page.setInputFiles('#add-files', {name: 'broken.rle', mimeType: 'text/plain',
+                                               buffer: Buffer.from(broken)});
+       await waitFor('the refusal', async () =>
+         (await page.textContent('#library-message')).startsWith('Not added: \'broken.rle\''));
+       const message = await page.textContent('#library-message');
+       const nativeLine = refused.messages.split('\n')[0].trim();
+       check(message.includes(nativeLine), `message ${message}, native ${nativeLine}`);
+       check(await libraryFile(page, 'broken.wld') === null, 'a refused pattern left a world');
+       // The world runs.
+       await page.goto(`${address}?world=gosper.wld`);
+       await waitForHelpPage(page);
+       await page.keyboard.press('Control+c');
+       check((await waitForEnd(page)).code === 255, 'the converted world did not start');
+     });
+
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
   check(existsSync(reference), `no ${reference} (the native test build makes it)`);
+  check(existsSync(nativeConverter), `no ${nativeConverter} (the native build makes it)`);
   const server = await startServer();
   const address = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({executablePath: findChromium(), headless: true,
