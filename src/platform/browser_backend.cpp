@@ -322,13 +322,10 @@ void BrowserBackend::Page::ShowIfDue() {
   // What the program wrote is kept before the screen can say it was.
   if (QuorvinLibraryChanged() != 0) KeepLibrary();
   if (!ScreenChanged()) return;
-  if (frame_due != 0) {
-    Show();
-    // The next frame is allowed from the next refresh on.
-    QuorvinRequestFrame();
-  } else {
-    QuorvinRequestFrame();
-  }
+  if (frame_due != 0) Show();
+  // The next frame (or this one, when it was not yet due) is allowed from
+  // the next display refresh on.
+  QuorvinRequestFrame();
 }
 
 void BrowserBackend::Page::KeepLibrary() {
