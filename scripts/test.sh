@@ -3,8 +3,9 @@
 # every test (the window tests under Xvfb included), the Debian package made,
 # checked, installed and removed again, the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, a warning-free build with
-# clang, and a minute each of fuzzing the world file reader and the
-# converter's round trip of worlds through RLE.
+# clang, the browser version built with Emscripten and tested in Chromium
+# against the native program, and a minute each of fuzzing the world file
+# reader and the converter's round trip of worlds through RLE.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -31,6 +32,8 @@ echo "=== clang build (warnings as errors) ==="
 cmake -S "$top" -B "$top/build/clang" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
   -DQUORVIN_WERROR=ON >/dev/null
 cmake --build "$top/build/clang" -j"$jobs"
+echo "=== browser build and tests ==="
+"$top/scripts/web.sh" test
 echo "=== fuzzing: the world file reader, and a world's round trip through RLE, 60 seconds each ==="
 cmake -S "$top" -B "$top/build/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVIN_BUILD_FUZZ=ON -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF \

@@ -53,6 +53,8 @@ namespace {
 const step::KernelSet& Kernels(StepKernels kernels) {
 #if defined(__x86_64__) || defined(__i386__)
   if (kernels == StepKernels::Avx2) return step::avx2::Kernels;
+#endif
+#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
   if (kernels == StepKernels::Sse2) return step::sse2::Kernels;
 #endif
   (void)kernels;

@@ -58,10 +58,12 @@ struct KernelSet {
 namespace portable {
 extern const KernelSet Kernels;
 }
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
 namespace sse2 {
 extern const KernelSet Kernels;
 }
+#endif
+#if defined(__x86_64__) || defined(__i386__)
 namespace avx2 {
 extern const KernelSet Kernels;
 }

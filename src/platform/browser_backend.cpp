@@ -1,0 +1,525 @@
+#include "platform/browser_backend.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/keymap.h"
+#include "platform/palette.h"
+#include "platform/window_picture.h"
+
+// The page's side of the backend. Module.quorvinPage holds what these share:
+// the canvas's 2D context, the picture the screen is copied into, the wake-up
+// of a waiting program and whether a frame may be shown.
+
+EM_JS(int, QuorvinOpenCanvas, (int* frame_due), {
+  var canvas = document.getElementById('screen');
+  if (!canvas) return 0;
+  var context = canvas.getContext('2d', {alpha : false});
+  if (!context) return 0;
+  canvas.width = 640;
+  canvas.height = 480;
+  var page = Module['quorvinPage'] = Module['quorvinPage'] || {};
+  page.context = context;
+  page.image = context.createImageData(640, 480);
+  page.frameDue = frame_due;
+  page.frameRequested = false;
+  page.wake = null;
+  return 1;
+});
+
+// Copies the RGBA picture into the canvas, only the area (x, y, w, h) drawn.
+EM_JS(void, QuorvinPaint, (const std::uint8_t* rgba, int x, int y, int w, int h), {
+  var page = Module['quorvinPage'];
+  page.image.data.set(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
+  page.context.putImageData(page.image, 0, 0, x, y, w, h);
+});
+
+// Asks for the next display refresh; until then no frame is shown. The
+// refresh also wakes a program that waits.
+EM_JS(void, QuorvinRequestFrame, (), {
+  var page = Module['quorvinPage'];
+  if (page.frameRequested) return;
+  page.frameRequested = true;
+  requestAnimationFrame(function() {
+    page.frameRequested = false;
+    HEAP32[page.frameDue >> 2] = 1;
+    if (page.wake) page.wake();
+  });
+});
+
+// Wakes a program waiting in QuorvinWait; called when a key came.
+EM_JS(void, QuorvinWake, (), {
+  var page = Module['quorvinPage'];
+  if (page && page.wake) page.wake();
+});
+
+// Gives the browser the processor for up to `ms` milliseconds: until then,
+// or until a key or a requested frame wakes the program, whichever is first.
+EM_ASYNC_JS(void, QuorvinWait, (int ms), {
+  var page = Module['quorvinPage'];
+  await new Promise(function(resolve) {
+    var timer = setTimeout(done, ms);
+    function done() {
+      clearTimeout(timer);
+      page.wake = null;
+      resolve();
+    }
+    page.wake = done;
+  });
+});
+
+// Lets the browser handle what is pending (keys, a frame) and comes back at
+// once: a message to ourselves is not held back the way short timers are.
+EM_ASYNC_JS(void, QuorvinYield, (), {
+  var page = Module['quorvinPage'];
+  if (!page.channel) {
+    page.channel = new MessageChannel();
+    page.channel.port1.onmessage = function() {
+      var resume = page.resume;
+      page.resume = null;
+      if (resume) resume();
+    };
+  }
+  await new Promise(function(resolve) {
+    page.resume = resolve;
+    page.channel.port2.postMessage(0);
+  });
+});
+
+EM_JS(void, QuorvinToggleFullScreen, (), {
+  if (document.fullscreenElement) {
+    document.exitFullscreen();
+  } else {
+    var canvas = document.getElementById('screen');
+    var target = (canvas && canvas.parentElement) || document.documentElement;
+    if (target.requestFullscreen) target.requestFullscreen().catch(function() {});
+  }
+});
+
+// Hands the canvas's picture to the page as a PNG download named `name`.
+EM_JS(void, QuorvinDownloadScreen, (const char* name), {
+  var file_name = UTF8ToString(name);
+  var canvas = document.getElementById('screen');
+  if (Module['quorvinScreenshot']) {
+    Module['quorvinScreenshot'](canvas, file_name);
+  }
+});
+
+EM_ASYNC_JS(int, QuorvinSyncLibrary, (), {
+  return await new Promise(function(resolve) {
+    try {
+      var page = Module['quorvinPage'] = Module['quorvinPage'] || {};
+      page.libraryChanged = false;
+      FS.syncfs(false, function(error) { resolve(error ? 0 : 1); });
+    } catch (error) {
+      resolve(0);
+    }
+  });
+});
+
+// Whether a file of the library was written, renamed or removed since the
+// library was last persisted (the page watches the file system for that).
+EM_JS(int, QuorvinLibraryChanged, (), {
+  var page = Module['quorvinPage'];
+  return page && page.libraryChanged ? 1 : 0;
+});
+
+EM_JS(void, QuorvinEnded, (int code), {
+  if (Module['quorvinEnded']) Module['quorvinEnded'](code);
+});
+
+namespace quorvin {
+
+namespace {
+
+// While the program computes, it yields to the browser at least this often,
+// so that keys are taken in and frames shown.
+constexpr double yield_interval_ms = 8.0;
+// A program that does nothing but poll for a key naps, first this long, and
+// each further nap twice as long up to the longest: a key wakes it at once,
+// and what it polls the clock for (a blinking cursor) is seen in time.
+constexpr int first_poll_nap_ms = 4;
+constexpr int longest_poll_nap_ms = 32;
+// The longest single wait: a waiting program looks at its state this often
+// even when nothing wakes it.
+constexpr int longest_wait_ms = 1000;
+
+// The 16 standard colours as the canvas's bytes R, G, B, A in memory.
+constexpr std::array<std::uint32_t, 16> rgba_palette = [] {
+  std::array<std::uint32_t, 16> rgba{};
+  for (std::size_t i = 0; i < rgba.size(); ++i) {
+    const Rgb colour = VgaPalette[i];
+    rgba[i] = 0xFF000000u | static_cast<std::uint32_t>(colour.blue) << 16 |
+              static_cast<std::uint32_t>(colour.green) << 8 | colour.red;
+  }
+  return rgba;
+}();
+
+Key Offset(Key first, int offset) {
+  return static_cast<Key>(static_cast<int>(first) + offset);
+}
+
+// The digit of names such as "Digit7", "Numpad7", "F7", "F12"; -1 otherwise.
+int NumberAfter(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() == prefix.size()) return -1;
+  int number = 0;
+  for (const char ch : name.substr(prefix.size())) {
+    if (ch < '0' || ch > '9' || number > 10) return -1;
+    number = number * 10 + (ch - '0');
+  }
+  return number;
+}
+
+struct NamedKey {
+  std::string_view code;
+  Key key;
+};
+
+// KeyboardEvent.code of the keys not counted in rows.
+constexpr NamedKey named_keys[] = {
+    {"Minus", Key::Minus},
+    {"Equal", Key::Equals},
+    {"BracketLeft", Key::LeftBracket},
+    {"BracketRight", Key::RightBracket},
+    {"Backslash", Key::Backslash},
+    {"IntlBackslash", Key::Backslash},
+    {"Semicolon", Key::Semicolon},
+    {"Quote", Key::Apostrophe},
+    {"Backquote", Key::Grave},
+    {"Comma", Key::Comma},
+    {"Period", Key::Period},
+    {"Slash", Key::Slash},
+    {"Space", Key::Space},
+    {"Enter", Key::Enter},
+    {"Backspace", Key::Backspace},
+    {"Tab", Key::Tab},
+    {"Escape", Key::Escape},
+    {"ArrowUp", Key::Up},
+    {"ArrowDown", Key::Down},
+    {"ArrowLeft", Key::Left},
+    {"ArrowRight", Key::Right},
+    {"Home", Key::Home},
+    {"End", Key::End},
+    {"PageUp", Key::PageUp},
+    {"PageDown", Key::PageDown},
+    {"Insert", Key::Insert},
+    {"Delete", Key::Delete},
+    {"NumpadDecimal", Key::KeypadPeriod},
+    {"NumpadEnter", Key::KeypadEnter},
+    {"NumpadAdd", Key::KeypadPlus},
+    {"NumpadSubtract", Key::KeypadMinus},
+    {"NumpadMultiply", Key::KeypadMultiply},
+    {"NumpadDivide", Key::KeypadDivide},
+    {"Pause", Key::Pause},
+    {"PrintScreen", Key::PrintScreen},
+};
+
+// Letters go by the label the layout gives the key (`key`), everything else
+// by position (`code`).
+Key KeyFromEvent(std::string_view code, std::string_view label) {
+  if (label.size() == 1) {
+    const char ch = label[0];
+    if (ch >= 'a' && ch <= 'z') return Offset(Key::A, ch - 'a');
+    if (ch >= 'A' && ch <= 'Z') return Offset(Key::A, ch - 'A');
+  }
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
+    return Offset(Key::A, code[3] - 'A');
+  if (const int digit = NumberAfter(code, "Digit"); digit >= 0 && digit <= 9)
+    return Offset(Key::Digit0, digit);
+  if (const int digit = NumberAfter(code, "Numpad"); digit >= 0 && digit <= 9)
+    return Offset(Key::Keypad0, digit);
+  if (const int number = NumberAfter(code, "F"); number >= 1 && number <= 12)
+    return Offset(Key::F1, number - 1);
+  for (const NamedKey& named : named_keys) {
+    if (named.code == code) return named.key;
+  }
+  // Ctrl+Pause is reported as "Cancel" by some browsers.
+  if (label == "Pause" || label == "Cancel") return Key::Pause;
+  return Key::Other;
+}
+
+// Whether `text` is one character in UTF-8: the text a key typed, unlike
+// names such as "Enter" or "Dead".
+bool IsOneCharacter(std::string_view text) {
+  if (text.empty()) return false;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 1;
+  if (lead >= 0xF0) {
+    length = 4;
+  } else if (lead >= 0xE0) {
+    length = 3;
+  } else if (lead >= 0xC0) {
+    length = 2;
+  }
+  return text.size() == length;
+}
+
+// One key press as the page reported it, kept until the program looks.
+struct PendingKey {
+  KeyEvent event;
+  std::string text;
+  bool repeat = false;
+};
+
+}  // namespace
+
+struct BrowserBackend::Page {
+  // Set by the page at a display refresh: a frame may be shown.
+  int frame_due = 1;
+  // The next nap of a program that only polls.
+  int poll_nap_ms = first_poll_nap_ms;
+  std::uint64_t shown_version = 0;
+  bool needs_redraw = true;
+  double last_yield = 0;
+  // The screen as the canvas's RGBA pixels.
+  std::vector<std::uint32_t> rgba = std::vector<std::uint32_t>(ScreenWidth * ScreenHeight);
+  // Keys come in while the program waits or yields, and are delivered on
+  // the program's own way through the backend, where a Ctrl-Break may end it.
+  std::deque<PendingKey> pending;
+
+  bool ScreenChanged() const { return needs_redraw || shown_version != ScreenVersion(); }
+  void Show();
+  // Shows what changed if a frame is due; else asks for the next one.
+  void ShowIfDue();
+  // Persists the library; a failure is one line on the console, and the
+  // next change tries again.
+  void KeepLibrary();
+  // Delivers the keys that came.
+  void Pump();
+  void Wait(int ms);
+  void Yield();
+  static EM_BOOL OnKeyDown(int event_type, const EmscriptenKeyboardEvent* event, void* user_data);
+  void Take(const EmscriptenKeyboardEvent& event);
+};
+
+void BrowserBackend::Page::Show() {
+  ScreenArea area = TakeChangedArea();
+  shown_version = ScreenVersion();
+  if (needs_redraw) area = ScreenArea{0, 0, ScreenWidth - 1, ScreenHeight - 1};
+  needs_redraw = false;
+  if (area.Empty()) return;
+  std::uint32_t* corner = rgba.data() + static_cast<std::ptrdiff_t>(area.y1) * ScreenWidth + area.x1;
+  WriteScaledArea(ScreenPixels(), area, 1, rgba_palette, corner,
+                  ScreenWidth * static_cast<std::ptrdiff_t>(sizeof(std::uint32_t)));
+  QuorvinPaint(reinterpret_cast<const std::uint8_t*>(rgba.data()), area.x1, area.y1,
+               area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
+  frame_due = 0;
+}
+
+void BrowserBackend::Page::ShowIfDue() {
+  // What the program wrote is kept before the screen can say it was.
+  if (QuorvinLibraryChanged() != 0) KeepLibrary();
+  if (!ScreenChanged()) return;
+  if (frame_due != 0) Show();
+  // The next frame (or this one, when it was not yet due) is allowed from
+  // the next display refresh on.
+  QuorvinRequestFrame();
+}
+
+void BrowserBackend::Page::KeepLibrary() {
+  if (!PersistLibrary()) {
+    std::fprintf(stderr, "quorvin: the world library could not be kept in the browser's storage\n");
+    std::fflush(stderr);
+  }
+  last_yield = emscripten_get_now();
+}
+
+void BrowserBackend::Page::Pump() {
+  while (!pending.empty()) {
+    PendingKey key = std::move(pending.front());
+    pending.pop_front();
+    key.event.text = key.text;
+    const KeyResult result = TranslateKeyEvent(key.event);
+    switch (result.action) {
+      case KeyAction::None:
+      case KeyAction::ToggleFullScreen:  // done by the page at the key press
+        break;
+      case KeyAction::Bytes:
+        if (key.repeat) {
+          PushRepeatedKeyBytes(result.bytes());
+        } else {
+          PushKeyBytes(result.bytes());
+        }
+        break;
+      case KeyAction::CtrlBreak:
+        pending.clear();
+        BreakProgram();
+      case KeyAction::Screenshot:
+        if (!key.repeat) {
+          // The picture is the screen buffer itself, shown yet or not.
+          needs_redraw = true;
+          Show();
+          const std::time_t now = std::time(nullptr);
+          std::tm local{};
+          localtime_r(&now, &local);
+          std::array<char, 64> name{};
+          if (std::strftime(name.data(), name.size(), "quorvin-%Y-%m-%d-%H%M%S.png", &local) > 0)
+            QuorvinDownloadScreen(name.data());
+        }
+        break;
+    }
+  }
+}
+
+void BrowserBackend::Page::Wait(int ms) {
+  QuorvinWait(ms);
+  last_yield = emscripten_get_now();
+}
+
+void BrowserBackend::Page::Yield() {
+  QuorvinYield();
+  last_yield = emscripten_get_now();
+}
+
+EM_BOOL BrowserBackend::Page::OnKeyDown(int /*event_type*/, const EmscriptenKeyboardEvent* event,
+                                        void* user_data) {
+  // Keys the browser keeps for itself with the Meta key (the system's own
+  // shortcuts) stay the browser's.
+  if (event->metaKey) return EM_FALSE;
+  static_cast<Page*>(user_data)->Take(*event);
+  return EM_TRUE;  // no scrolling, no find-as-you-type, no browser shortcut
+}
+
+void BrowserBackend::Page::Take(const EmscriptenKeyboardEvent& event) {
+  const std::string_view code(event.code);
+  const std::string_view label(event.key);
+  const Key key = KeyFromEvent(code, label);
+  // The page has no NumLock state to ask; a keypad key that types a digit
+  // says it is on.
+  const bool keypad_digit = code.starts_with("Numpad") && label.size() == 1 && label[0] >= '0' &&
+                            label[0] <= '9';
+  const KeyModifiers modifiers{.shift = event.shiftKey != 0,
+                               .ctrl = event.ctrlKey != 0,
+                               .alt = event.altKey != 0,
+                               .num_lock = keypad_digit};
+  const KeyEvent down{KeyEventKind::KeyDown, key, modifiers, {}};
+  // Full screen must be asked for while the browser handles the key press.
+  if (TranslateKeyEvent(down).action == KeyAction::ToggleFullScreen) {
+    if (event.repeat == 0) QuorvinToggleFullScreen();
+    return;
+  }
+  // Input far beyond what the key stream holds is dropped here already.
+  if (pending.size() >= KeyStreamCapacity) return;
+  pending.push_back({down, {}, event.repeat != 0});
+  if (IsOneCharacter(label)) {
+    pending.push_back({{KeyEventKind::TextInput, Key::Other, modifiers, {}},
+                       std::string(label),
+                       event.repeat != 0});
+  }
+  QuorvinWake();
+}
+
+BrowserBackend::BrowserBackend() = default;
+
+BrowserBackend::~BrowserBackend() {
+  Close();
+}
+
+bool BrowserBackend::Open() {
+  if (page_) return true;
+  auto page = std::make_unique<Page>();
+  if (QuorvinOpenCanvas(&page->frame_due) == 0) return false;
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, page.get(), EM_TRUE,
+                                  &Page::OnKeyDown);
+  page_ = std::move(page);
+  page_->Show();
+  page_->last_yield = emscripten_get_now();
+  return true;
+}
+
+void BrowserBackend::Close() {
+  if (!page_) return;
+  // The last picture stays on the canvas, as the program left it.
+  if (page_->ScreenChanged()) page_->Show();
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+  page_.reset();
+}
+
+void BrowserBackend::Poll(bool drew_since_last_poll) {
+  if (!page_) return;
+  Page& p = *page_;
+  if (!drew_since_last_poll) {
+    // Nothing but polling: the program waits for a key.
+    p.ShowIfDue();
+    p.Wait(p.poll_nap_ms);
+    p.poll_nap_ms = std::min(2 * p.poll_nap_ms, longest_poll_nap_ms);
+    p.Pump();
+    if (KeysWaiting() > 0) p.poll_nap_ms = first_poll_nap_ms;
+    p.ShowIfDue();
+    return;
+  }
+  p.poll_nap_ms = first_poll_nap_ms;
+  Serve();
+}
+
+void BrowserBackend::WaitForKey() {
+  if (!page_) BreakProgram();  // no page: nothing could ever type a key
+  Page& p = *page_;
+  p.Pump();
+  p.ShowIfDue();
+  while (KeysWaiting() == 0) {
+    p.Wait(longest_wait_ms);
+    p.Pump();
+    p.ShowIfDue();
+  }
+}
+
+void BrowserBackend::Delay(std::uint16_t ms) {
+  const double deadline = emscripten_get_now() + ms;
+  if (!page_) {
+    QuorvinWait(ms);
+    return;
+  }
+  Page& p = *page_;
+  p.ShowIfDue();
+  for (double now = emscripten_get_now(); now < deadline; now = emscripten_get_now()) {
+    p.Wait(static_cast<int>(deadline - now) + 1);
+    p.Pump();
+    p.ShowIfDue();
+  }
+}
+
+void BrowserBackend::Serve() {
+  if (!page_) return;
+  Page& p = *page_;
+  if (emscripten_get_now() - p.last_yield < yield_interval_ms) return;
+  p.ShowIfDue();
+  p.Yield();
+  p.Pump();
+  p.ShowIfDue();
+}
+
+TimeOfDay BrowserBackend::Now() {
+  return HostTimeOfDay();
+}
+
+std::uint64_t BrowserBackend::Milliseconds() {
+  return static_cast<std::uint64_t>(emscripten_get_now());
+}
+
+bool PersistLibrary() {
+  return QuorvinSyncLibrary() != 0;
+}
+
+void ReportProgramEnd(int code) {
+  if (QuorvinLibraryChanged() != 0 && !PersistLibrary()) {
+    std::fprintf(stderr, "quorvin: the world library could not be kept in the browser's storage\n");
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  QuorvinEnded(code);
+}
+
+}  // namespace quorvin

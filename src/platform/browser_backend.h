@@ -1,0 +1,49 @@
+// The backend of the browser build: the screen buffer shown on the page's
+// <canvas id="screen"> in the 16 standard colours, keys from the page's
+// keyboard events through the keyboard table (keymap.h). Every wait yields to
+// the browser, so the page stays responsive and an idle program leaves the
+// processor alone; while the program computes, it yields about once a frame.
+// Frames are shown at most once per display refresh. Ctrl-Break (Ctrl+C,
+// Ctrl+Pause) ends the program at once, as in the window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/backend.h"
+#include "platform/timing.h"
+
+namespace quorvin {
+
+class BrowserBackend : public Backend {
+ public:
+  BrowserBackend();
+  ~BrowserBackend() override;
+  BrowserBackend(const BrowserBackend&) = delete;
+  BrowserBackend& operator=(const BrowserBackend&) = delete;
+
+  // Takes the canvas and the keyboard. False when the page has no canvas.
+  bool Open() override;
+  void Close() override;
+  void Poll(bool drew_since_last_poll) override;
+  void WaitForKey() override;
+  void Delay(std::uint16_t ms) override;
+  void Serve() override;
+  TimeOfDay Now() override;
+  std::uint64_t Milliseconds() override;
+
+ private:
+  struct Page;
+  std::unique_ptr<Page> page_;
+};
+
+// Writes the world library (the program's current directory) to the
+// browser's persistent storage and waits until that is done. False when the
+// storage refused it (full, or not available in a private window).
+bool PersistLibrary();
+
+// Tells the page that the program ended with `code`, once everything it
+// wrote is on the page and the library is persisted.
+void ReportProgramEnd(int code);
+
+}  // namespace quorvin

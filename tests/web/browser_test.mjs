@@ -1,0 +1,436 @@
+// Quorvin's page in a real browser: Debian's Chromium, headless, driven by
+// playwright-core. The site (build/web/site, or the folder given as the first
+// argument) is served from a local server on a free port for the run.
+//   node browser_test.mjs [SITE_DIR [WEB_REFERENCE [QUORVIN_CONVERT]]]
+// Every wait is bounded; the run ends by itself with exit code 0 when all
+// checks passed.
+import {createServer} from 'node:http';
+import {mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
+import os from 'node:os';
+import {existsSync} from 'node:fs';
+import {execFileSync} from 'node:child_process';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {chromium} from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const top = path.resolve(here, '../..');
+const site = path.resolve(process.argv[2] ?? path.join(top, 'build/web/site'));
+// The native program on the scripted backend (web_reference.cpp), built by
+// the native test build.
+const reference = path.resolve(process.argv[3] ?? path.join(top, 'build/test/tests/web/web_reference'));
+// The native converter, for the patterns added on the page.
+const nativeConverter =
+    path.resolve(process.argv[4] ?? path.join(top, 'build/test/src/convert/quorvin-convert'));
+// The Gosper glider gun as an RLE pattern.
+const GosperRle = 'x = 36, y = 9, rule = B3/S23\n' +
+    '24bo$22bobo$12b2o6b2o12b2o$11bo3bo4b2o12b2o$2o8bo5bo3b2o$2o8bo3bob2o4bobo$' +
+    '10bo5bo7bo$11bo3bo$12b2o!\n';
+
+// The native converter's outcome for `bytes` named `name`: its exit code,
+// messages and the world it wrote.
+async function convertNatively(name, bytes) {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'quorvin-web-convert-'));
+  try {
+    await writeFile(path.join(dir, name), bytes);
+    let code = 0;
+    let messages = '';
+    try {
+      execFileSync(nativeConverter, [name, '-o', 'world.wld'],
+                   {cwd: dir, encoding: 'latin1', timeout: WaitLimit, stdio: 'pipe'});
+    } catch (error) {
+      code = error.status;
+      messages = String(error.stderr);
+    }
+    const world = existsSync(path.join(dir, 'world.wld')) ?
+        await readFile(path.join(dir, 'world.wld')) : null;
+    return {code, messages, world};
+  } finally {
+    await rm(dir, {recursive: true, force: true});
+  }
+}
+// The longest any one thing may take to appear on the page.
+const WaitLimit = 20000;
+const Yellow = [0xff, 0xff, 0x55];
+// The 16 standard colours by palette number, as the native screen holds them.
+const Palette = [
+  [0x00, 0x00, 0x00], [0x00, 0x00, 0xaa], [0x00, 0xaa, 0x00], [0x00, 0xaa, 0xaa],
+  [0xaa, 0x00, 0x00], [0xaa, 0x00, 0xaa], [0xaa, 0x55, 0x00], [0xaa, 0xaa, 0xaa],
+  [0x55, 0x55, 0x55], [0x55, 0x55, 0xff], [0x55, 0xff, 0x55], [0x55, 0xff, 0xff],
+  [0xff, 0x55, 0x55], [0xff, 0x55, 0xff], [0xff, 0xff, 0x55], [0xff, 0xff, 0xff],
+];
+
+// Runs the native program in a new directory holding `files` (name: bytes),
+// with the web_reference steps; returns its screen, outcome, console and files.
+async function runNative(files, steps) {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'quorvin-web-reference-'));
+  try {
+    for (const [name, bytes] of Object.entries(files)) await writeFile(path.join(dir, name), bytes);
+    const output = execFileSync(reference, [path.join(dir, '.screen'), ...steps],
+                                {cwd: dir, encoding: 'latin1', timeout: WaitLimit});
+    const screen = await readFile(path.join(dir, '.screen'));
+    const result = {screen, output, files: {}};
+    for (const name of Object.keys(files)) result.files[name] = await readFile(path.join(dir, name));
+    return result;
+  } finally {
+    await rm(dir, {recursive: true, force: true});
+  }
+}
+
+// Where the canvas (RGBA bytes) differs from a native screen (palette numbers).
+function firstDifference(rgba, screen) {
+  for (let i = 0; i < screen.length; ++i) {
+    const colour = Palette[screen[i] & 15];
+    if (rgba[4 * i] !== colour[0] || rgba[4 * i + 1] !== colour[1] || rgba[4 * i + 2] !== colour[2])
+      return `pixel (${i % 640}, ${Math.floor(i / 640)})`;
+  }
+  return null;
+}
+
+async function libraryFile(page, name) {
+  const bytes = await page.evaluate((file) => {
+    const path = '/library/' + file;
+    return FS.analyzePath(path).exists ? Array.from(FS.readFile(path)) : null;
+  }, name);
+  return bytes === null ? null : Buffer.from(bytes);
+}
+
+async function libraryContents(page) {
+  return page.evaluate(() => FS.readdir('/library').filter((n) => n !== '.' && n !== '..')
+      .sort().map((n) => [n, Array.from(FS.readFile('/library/' + n)).join(',')]));
+}
+
+const ContentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
+  '.css': 'text/css',
+  '.wasm': 'application/wasm',
+};
+
+function startServer() {
+  const server = createServer(async (request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    const relative = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
+    const file = path.join(site, relative);
+    if (!file.startsWith(site + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, {
+        'Content-Type': ContentTypes[path.extname(file)] ?? 'application/octet-stream',
+      });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve(server));
+  });
+}
+
+function findChromium() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      const found = execFileSync('sh', ['-c', `command -v ${name}`], {encoding: 'utf8'}).trim();
+      if (found) return found;
+    } catch {
+      // not this name
+    }
+  }
+  if (existsSync('/usr/bin/chromium')) return '/usr/bin/chromium';
+  throw new Error('Chromium is not installed (scripts/install-deps.sh web installs it)');
+}
+
+// The canvas's pixels as an array of [r, g, b] rows, read in the page.
+async function screenRows(page, firstRow, rowCount) {
+  return page.evaluate(([top, count]) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, top, 640, count).data;
+    return Array.from(data);
+  }, [firstRow, rowCount]);
+}
+
+async function titleRowColours(page) {
+  const data = await screenRows(page, 0, 8);
+  const colours = new Set();
+  for (let i = 0; i < data.length; i += 4) colours.add(`${data[i]},${data[i + 1]},${data[i + 2]}`);
+  return colours;
+}
+
+async function waitFor(description, check) {
+  const deadline = Date.now() + WaitLimit;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > deadline) throw new Error(`not seen within ${WaitLimit} ms: ${description}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+async function waitForHelpPage(page) {
+  await waitFor('the help page\'s yellow title row', async () => {
+    const colours = await titleRowColours(page);
+    return colours.has(Yellow.join(','));
+  });
+}
+
+async function waitForEnd(page) {
+  await page.waitForFunction(() => window.quorvinExitCode !== undefined, null,
+                             {timeout: WaitLimit});
+  return {
+    code: await page.evaluate(() => window.quorvinExitCode),
+    status: await page.textContent('#status'),
+    console: await page.textContent('#console'),
+    startAgainShown: await page.isVisible('#start-again'),
+  };
+}
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+const tests = [];
+function test(name, body) {
+  tests.push({name, body});
+}
+
+test('the help page shows, a key leaves it, Esc at the world-name prompt ends with 0',
+     async (page, address) => {
+       await page.goto(address);
+       await waitForHelpPage(page);
+       const colours = await titleRowColours(page);
+       check([...colours].every((c) => c === '255,255,85' || c === '0,0,0'),
+             `the title row has colours other than yellow and black: ${[...colours]}`);
+       const help = await screenRows(page, 0, 480);
+       await page.keyboard.press('Space');
+       await waitFor('the world-name prompt in place of the help page', async () => {
+         const now = await screenRows(page, 0, 480);
+         return now.some((value, i) => value !== help[i]);
+       });
+       await page.keyboard.press('Escape');
+       const end = await waitForEnd(page);
+       check(end.code === 0, `exit code ${end.code}`);
+       check(end.status.includes('Quorvin ended with exit code 0'), `status: ${end.status}`);
+       check(end.startAgainShown, 'no Start again button');
+     });
+
+test('the help page\'s pixels equal the native program\'s screen', async (page, address) => {
+  const native = await runNative({}, []);
+  check(native.output.startsWith('waiting'), `native: ${native.output}`);
+  await page.goto(address);
+  await waitForHelpPage(page);
+  const difference = firstDifference(await screenRows(page, 0, 480), native.screen);
+  check(difference === null, `the help page differs from the native one at ${difference}`);
+});
+
+test('Ctrl+C ends the program with 255, "^C" in the console, the library untouched',
+     async (page, address) => {
+       await page.goto(`${address}?world=glider-gun.wld`);
+       await waitForHelpPage(page);
+       const before = await libraryContents(page);
+       await page.keyboard.press('Space');
+       await page.waitForTimeout(300);
+       await page.keyboard.press('Control+c');
+       const end = await waitForEnd(page);
+       check(end.code === 255, `exit code ${end.code}`);
+       check(end.status.includes('Quorvin ended with exit code 255'), `status: ${end.status}`);
+       check(end.console.includes('^C'), `console: ${JSON.stringify(end.console)}`);
+       const after = await libraryContents(page);
+       check(JSON.stringify(after) === JSON.stringify(before), 'the library changed');
+     });
+
+test('a world run and saved gives the native program\'s bytes, kept across a reload',
+     async (page, address) => {
+       const start = await readFile(path.join(top, 'worlds/glider-gun.wld'));
+       await page.goto(`${address}?world=glider-gun.wld`);
+       await waitForHelpPage(page);
+       await page.keyboard.press('Space');
+       await page.waitForTimeout(500);
+       await page.keyboard.press('Escape');
+       // The exit prompt's default answer is Y: Enter saves.
+       await page.waitForTimeout(200);
+       await page.keyboard.press('Enter');
+       const end = await waitForEnd(page);
+       check(end.code === 0, `exit code ${end.code}, console ${end.console}`);
+       const saved = await libraryFile(page, 'glider-gun.wld');
+       check(saved !== null && !saved.equals(start), 'the world was not saved');
+       const generation = Number(saved.toString('latin1').split('\r\n')[2].split('\t')[0]);
+       // The native run with as many cycles as the page ran: the same file.
+       let matched = false;
+       for (let idle = Math.max(0, generation - 3); idle <= generation + 1 && !matched; ++idle) {
+         const native = await runNative({'glider-gun.wld': start},
+                                        ['--world', 'glider-gun.wld', 'key=20', `idle=${idle}`,
+                                         'key=1b', 'key=0d']);
+         check(native.output.startsWith('exit 0'), `native: ${native.output}`);
+         matched = native.files['glider-gun.wld'].equals(saved);
+       }
+       check(matched, `no native run saved the same bytes (generation ${generation})`);
+       await page.reload();
+       await waitForHelpPage(page);
+       const kept = await libraryFile(page, 'glider-gun.wld');
+       check(kept !== null && kept.equals(saved), 'the save was not kept across the reload');
+     });
+
+test('a malformed world file ends with the native program\'s error line and code',
+     async (page, address) => {
+       const bad = Buffer.from('80\t: World size X\r\nnot a number\r\n');
+       const native = await runNative({'bad.wld': bad}, ['--world', 'bad.wld', 'key=20']);
+       const nativeCode = Number((/^exit (\d+)/.exec(native.output) ?? [])[1]);
+       check(Number.isInteger(nativeCode) && nativeCode !== 0, `native: ${native.output}`);
+       const nativeLine = native.output.split('\n').find((line) => line.startsWith('Runtime error'));
+       check(nativeLine, `native wrote no runtime error: ${native.output}`);
+       await page.goto(address);
+       await waitForHelpPage(page);
+       await page.setInputFiles('#add-files',
+                                {name: 'bad.wld', mimeType: 'application/octet-stream', buffer: bad});
+       await waitFor('the file added', async () =>
+         (await page.textContent('#library-message')).includes('Added'));
+       await page.goto(`${address}?world=bad.wld`);
+       await waitForHelpPage(page);
+       await page.keyboard.press('Space');
+       const end = await waitForEnd(page);
+       check(end.code === nativeCode, `exit code ${end.code}, native ${nativeCode}`);
+       check(end.console.includes(nativeLine), `console ${JSON.stringify(end.console)}`);
+     });
+
+test('Print Screen downloads a PNG of the screen', async (page, address) => {
+  await page.goto(address);
+  await waitForHelpPage(page);
+  const [download] = await Promise.all([page.waitForEvent('download', {timeout: WaitLimit}),
+                                        page.keyboard.press('PrintScreen')]);
+  check(/^quorvin-\d{4}-\d\d-\d\d-\d{6}\.png$/.test(download.suggestedFilename()),
+        `name ${download.suggestedFilename()}`);
+  const png = await readFile(await download.path());
+  const same = await page.evaluate(async (bytes) => {
+    const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
+    const copy = document.createElement('canvas');
+    copy.width = image.width;
+    copy.height = image.height;
+    const context = copy.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const shot = context.getImageData(0, 0, copy.width, copy.height).data;
+    const screen = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+    if (image.width !== 640 || image.height !== 480) return `size ${image.width} x ${image.height}`;
+    for (let i = 0; i < screen.length; ++i) if (shot[i] !== screen[i]) return `byte ${i}`;
+    return 'same';
+  }, Array.from(png));
+  check(same === 'same', `the screenshot differs from the canvas: ${same}`);
+});
+
+test('?world=glider-gun.wld runs the example world', async (page, address) => {
+  await page.goto(`${address}?world=glider-gun.wld`);
+  await waitForHelpPage(page);
+  await page.keyboard.press('Space');
+  // The world runs: the screen keeps changing by itself.
+  let before = await screenRows(page, 0, 480);
+  let changes = 0;
+  await waitFor('three generations drawn', async () => {
+    const now = await screenRows(page, 0, 480);
+    if (now.some((value, i) => value !== before[i])) ++changes;
+    before = now;
+    return changes >= 3;
+  });
+  await page.keyboard.press('Control+c');
+  const end = await waitForEnd(page);
+  check(end.code === 255, `exit code ${end.code}`);
+});
+
+test('an added world file is listed and survives a reload; others are refused',
+     async (page, address) => {
+       await page.goto(address);
+       await waitForHelpPage(page);
+       const examples = await page.$$eval('#files a', (links) => links.map((a) => a.download));
+       check(examples.includes('glider-gun.wld'), `library: ${examples}`);
+       const world = await readFile(path.join(here, '../../worlds/oscillators.wld'));
+       await page.setInputFiles('#add-files',
+                                {name: 'mine.wld', mimeType: 'application/octet-stream', buffer: world});
+       await waitFor('the added file listed', async () =>
+         (await page.$$eval('#files a', (links) => links.map((a) => a.download))).includes('mine.wld'));
+       await page.setInputFiles('#add-files',
+                                {name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hi')});
+       await waitFor('the refusal', async () =>
+         (await page.textContent('#library-message')).includes('not a world file'));
+       await page.reload();
+       await waitForHelpPage(page);
+       const after = await page.$$eval('#files a', (links) => links.map((a) => a.download));
+       check(after.includes('mine.wld'), `after reload: ${after}`);
+       check(!after.includes('notes.txt'), `refused file listed: ${after}`);
+       const bytes = await page.evaluate(() => Array.from(FS.readFile('/library/mine.wld')));
+       check(Buffer.from(bytes).equals(world), 'the stored file differs from the one added');
+     });
+
+test('an added RLE pattern becomes the native converter\'s world; a broken one is refused',
+     async (page, address) => {
+       const native = await convertNatively('gosper.rle', GosperRle);
+       check(native.code === 0 && native.world, `native: ${native.code} ${native.messages}`);
+       await page.goto(address);
+       await waitForHelpPage(page);
+       await page.setInputFiles('#add-files', {name: 'gosper.rle', mimeType: 'text/plain',
+                                               buffer: Buffer.from(GosperRle)});
+       await waitFor('the converted world', async () =>
+         (await page.textContent('#library-message')).includes('Added \'gosper.wld\''));
+       const world = await libraryFile(page, 'gosper.wld');
+       check(world && world.equals(native.world), 'the world differs from the native converter\'s');
+       const broken = 'x = 3, y = 3\n3o$q!\n';
+       const refused = await convertNatively('broken.rle', broken);
+       check(refused.code !== 0 && refused.messages, `native accepted the broken pattern`);
+       await page.setInputFiles('#add-files', {name: 'broken.rle', mimeType: 'text/plain',
+                                               buffer: Buffer.from(broken)});
+       await waitFor('the refusal', async () =>
+         (await page.textContent('#library-message')).startsWith('Not added: \'broken.rle\''));
+       const message = await page.textContent('#library-message');
+       const nativeLine = refused.messages.split('\n')[0].trim();
+       check(message.includes(nativeLine), `message ${message}, native ${nativeLine}`);
+       check(await libraryFile(page, 'broken.wld') === null, 'a refused pattern left a world');
+       // The world runs.
+       await page.goto(`${address}?world=gosper.wld`);
+       await waitForHelpPage(page);
+       await page.keyboard.press('Control+c');
+       check((await waitForEnd(page)).code === 255, 'the converted world did not start');
+     });
+
+async function main() {
+  check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
+  check(existsSync(reference), `no ${reference} (the native test build makes it)`);
+  check(existsSync(nativeConverter), `no ${nativeConverter} (the native build makes it)`);
+  const server = await startServer();
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch({executablePath: findChromium(), headless: true,
+                                         timeout: WaitLimit});
+  let failed = 0;
+  try {
+    for (const {name, body} of tests) {
+      // Each test starts with an empty browser storage.
+      const context = await browser.newContext({acceptDownloads: true});
+      const page = await context.newPage();
+      page.setDefaultTimeout(WaitLimit);
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(String(error)));
+      try {
+        await body(page, address);
+        check(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+        console.log(`ok: ${name}`);
+      } catch (error) {
+        ++failed;
+        console.log(`FAILED: ${name}\n  ${error.message}`);
+        console.log(`  console panel: ${JSON.stringify(await page.textContent('#console').catch(() => ''))}`);
+      } finally {
+        await context.close();
+      }
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(failed === 0 ? `all ${tests.length} browser tests passed` :
+                             `${failed} of ${tests.length} browser tests failed`);
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
