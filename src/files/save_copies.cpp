@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <random>
+#include <string_view>
 #include <vector>
 
 #include "files/file_error.h"
@@ -74,6 +76,22 @@ int CopyBytes(int from_fd, int to_fd) {
 }
 
 }  // namespace
+
+int CreateUniqueFile(std::string& pattern, mode_t mode) {
+  constexpr std::string_view Letters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr int Tries = 100;
+  static std::mt19937 random(std::random_device{}());
+  const std::size_t suffix = pattern.size() - 6;
+  for (int attempt = 0; attempt < Tries; ++attempt) {
+    for (std::size_t i = suffix; i < pattern.size(); ++i)
+      pattern[i] = Letters[random() % Letters.size()];
+    const int fd = open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
 
 bool CopyExtendedAttributes(const std::string& from_path, int to_fd) {
   ssize_t size = listxattr(from_path.c_str(), nullptr, 0);

@@ -3,10 +3,18 @@
 // file that is written in place.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
 namespace quorvin {
+
+// Makes a new file for writing from `pattern`, a path ending in "XXXXXX"
+// that is replaced by random characters (tried again while the name is
+// taken), with the permission bits `mode` less the umask, as for any new
+// file. Returns the descriptor, or -1 with errno set when no file can be made.
+int CreateUniqueFile(std::string& pattern, mode_t mode);
 
 // Gives the file open as `to_fd` every extended attribute of the file at
 // `from_path`. False when one of them cannot be read or given (the file

@@ -89,29 +89,19 @@ void WriteByte(std::uint8_t byte) {
   if (buffer_length == buffer.size()) Flush();
 }
 
-// The mode a new file gets: 0666 less the umask.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 // A new world file at `path` (which does not exist yet): made as a temporary
 // file beside it and renamed into place at the close, so that no half-written
 // file ever carries the name; made directly when the directory takes no
 // temporary file (the open then reports why it cannot be made).
 void CreateWorldFile(std::string_view name, const std::string& path) {
+  // Made with the mode any new file gets (0666 less the umask).
   std::string temporary = DirectoryOf(path) + "/.quorvin-save-XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd >= 0 && fchmod(fd, NewFileMode()) == 0) {
+  int fd = CreateUniqueFile(temporary, 0666);
+  if (fd >= 0) {
     StartFile(fd, FileMode::Writing, name);
     temporary_path = temporary;
     replaced_path = path;
     return;
-  }
-  if (fd >= 0) {
-    ::close(fd);
-    unlink(temporary.c_str());
   }
   fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
@@ -320,7 +310,6 @@ std::string AbandonWorldFile() {
 bool WorldFileOpen() {
   return file_mode != FileMode::Closed;
 }
-
 
 ByteSource& WorldFileSource() {
   // Reads the open WorldFile through the host calls; nothing once a file
