@@ -104,7 +104,7 @@ EM_JS(void, QuorvinToggleFullScreen, (), {
   } else {
     var canvas = document.getElementById('screen');
     var target = (canvas && canvas.parentElement) || document.documentElement;
-    if (target.requestFullscreen) target.requestFullscreen().catch(function() {});
+    if (target.requestFullscreen) target.requestFullscreen().catch(function(){});
   }
 });
 
@@ -122,7 +122,8 @@ EM_ASYNC_JS(int, QuorvinSyncLibrary, (), {
     try {
       var page = Module['quorvinPage'] = Module['quorvinPage'] || {};
       page.libraryChanged = false;
-      FS.syncfs(false, function(error) { resolve(error ? 0 : 1); });
+      FS.syncfs(
+          false, function(error) { resolve(error ? 0 : 1); });
     } catch (error) {
       resolve(0);
     }
@@ -146,26 +147,18 @@ namespace {
 
 // While the program computes, it yields to the browser at least this often,
 // so that keys are taken in and frames shown.
-constexpr double yield_interval_ms = 8.0;
+constexpr double YieldIntervalMs = 8.0;
 // A program that does nothing but poll for a key naps, first this long, and
 // each further nap twice as long up to the longest: a key wakes it at once,
 // and what it polls the clock for (a blinking cursor) is seen in time.
-constexpr int first_poll_nap_ms = 4;
-constexpr int longest_poll_nap_ms = 32;
+constexpr int FirstPollNapMs = 4;
+constexpr int LongestPollNapMs = 32;
 // The longest single wait: a waiting program looks at its state this often
 // even when nothing wakes it.
-constexpr int longest_wait_ms = 1000;
+constexpr int LongestWaitMs = 1000;
 
 // The 16 standard colours as the canvas's bytes R, G, B, A in memory.
-constexpr std::array<std::uint32_t, 16> rgba_palette = [] {
-  std::array<std::uint32_t, 16> rgba{};
-  for (std::size_t i = 0; i < rgba.size(); ++i) {
-    const Rgb colour = VgaPalette[i];
-    rgba[i] = 0xFF000000u | static_cast<std::uint32_t>(colour.blue) << 16 |
-              static_cast<std::uint32_t>(colour.green) << 8 | colour.red;
-  }
-  return rgba;
-}();
+constexpr std::array<std::uint32_t, 16> RgbaPalette = PackedPalette(0, 8, 16);
 
 Key Offset(Key first, int offset) {
   return static_cast<Key>(static_cast<int>(first) + offset);
@@ -188,7 +181,7 @@ struct NamedKey {
 };
 
 // KeyboardEvent.code of the keys not counted in rows.
-constexpr NamedKey named_keys[] = {
+constexpr NamedKey NamedKeys[] = {
     {"Minus", Key::Minus},
     {"Equal", Key::Equals},
     {"BracketLeft", Key::LeftBracket},
@@ -242,7 +235,7 @@ Key KeyFromEvent(std::string_view code, std::string_view label) {
     return Offset(Key::Keypad0, digit);
   if (const int number = NumberAfter(code, "F"); number >= 1 && number <= 12)
     return Offset(Key::F1, number - 1);
-  for (const NamedKey& named : named_keys) {
+  for (const NamedKey& named : NamedKeys) {
     if (named.code == code) return named.key;
   }
   // Ctrl+Pause is reported as "Cancel" by some browsers.
@@ -279,7 +272,7 @@ struct BrowserBackend::Page {
   // Set by the page at a display refresh: a frame may be shown.
   int frame_due = 1;
   // The next nap of a program that only polls.
-  int poll_nap_ms = first_poll_nap_ms;
+  int poll_nap_ms = FirstPollNapMs;
   std::uint64_t shown_version = 0;
   bool needs_redraw = true;
   double last_yield = 0;
@@ -310,8 +303,9 @@ void BrowserBackend::Page::Show() {
   if (needs_redraw) area = ScreenArea{0, 0, ScreenWidth - 1, ScreenHeight - 1};
   needs_redraw = false;
   if (area.Empty()) return;
-  std::uint32_t* corner = rgba.data() + static_cast<std::ptrdiff_t>(area.y1) * ScreenWidth + area.x1;
-  WriteScaledArea(ScreenPixels(), area, 1, rgba_palette, corner,
+  std::uint32_t* corner =
+      rgba.data() + static_cast<std::ptrdiff_t>(area.y1) * ScreenWidth + area.x1;
+  WriteScaledArea(ScreenPixels(), area, 1, RgbaPalette, corner,
                   ScreenWidth * static_cast<std::ptrdiff_t>(sizeof(std::uint32_t)));
   QuorvinPaint(reinterpret_cast<const std::uint8_t*>(rgba.data()), area.x1, area.y1,
                area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
@@ -398,8 +392,8 @@ void BrowserBackend::Page::Take(const EmscriptenKeyboardEvent& event) {
   const Key key = KeyFromEvent(code, label);
   // The page has no NumLock state to ask; a keypad key that types a digit
   // says it is on.
-  const bool keypad_digit = code.starts_with("Numpad") && label.size() == 1 && label[0] >= '0' &&
-                            label[0] <= '9';
+  const bool keypad_digit =
+      code.starts_with("Numpad") && label.size() == 1 && label[0] >= '0' && label[0] <= '9';
   const KeyModifiers modifiers{.shift = event.shiftKey != 0,
                                .ctrl = event.ctrlKey != 0,
                                .alt = event.altKey != 0,
@@ -454,13 +448,13 @@ void BrowserBackend::Poll(bool drew_since_last_poll) {
     // Nothing but polling: the program waits for a key.
     p.ShowIfDue();
     p.Wait(p.poll_nap_ms);
-    p.poll_nap_ms = std::min(2 * p.poll_nap_ms, longest_poll_nap_ms);
+    p.poll_nap_ms = std::min(2 * p.poll_nap_ms, LongestPollNapMs);
     p.Pump();
-    if (KeysWaiting() > 0) p.poll_nap_ms = first_poll_nap_ms;
+    if (KeysWaiting() > 0) p.poll_nap_ms = FirstPollNapMs;
     p.ShowIfDue();
     return;
   }
-  p.poll_nap_ms = first_poll_nap_ms;
+  p.poll_nap_ms = FirstPollNapMs;
   Serve();
 }
 
@@ -470,7 +464,7 @@ void BrowserBackend::WaitForKey() {
   p.Pump();
   p.ShowIfDue();
   while (KeysWaiting() == 0) {
-    p.Wait(longest_wait_ms);
+    p.Wait(LongestWaitMs);
     p.Pump();
     p.ShowIfDue();
   }
@@ -494,7 +488,7 @@ void BrowserBackend::Delay(std::uint16_t ms) {
 void BrowserBackend::Serve() {
   if (!page_) return;
   Page& p = *page_;
-  if (emscripten_get_now() - p.last_yield < yield_interval_ms) return;
+  if (emscripten_get_now() - p.last_yield < YieldIntervalMs) return;
   p.ShowIfDue();
   p.Yield();
   p.Pump();

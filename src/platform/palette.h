@@ -32,4 +32,18 @@ inline constexpr std::array<Rgb, 16> VgaPalette = {{
     {0xFF, 0xFF, 0xFF},  // White
 }};
 
+// The 16 colours packed as 32-bit pixels, opaque: red, green and blue shifted
+// left by the given bits, the top byte 0xFF (alpha).
+constexpr std::array<std::uint32_t, 16> PackedPalette(int red_shift, int green_shift,
+                                                      int blue_shift) {
+  std::array<std::uint32_t, 16> packed{};
+  for (std::size_t i = 0; i < packed.size(); ++i) {
+    const Rgb colour = VgaPalette[i];
+    packed[i] = 0xFF000000u | std::uint32_t{colour.red} << red_shift |
+                std::uint32_t{colour.green} << green_shift |
+                std::uint32_t{colour.blue} << blue_shift;
+  }
+  return packed;
+}
+
 }  // namespace quorvin

@@ -47,15 +47,7 @@ constexpr Clock::duration DefaultFrameInterval = 16667us;
 
 // The 16 standard colours as 0xAARRGGBB, for window surfaces whose pixels
 // are not 4 bytes (SDL converts them from this format).
-constexpr std::array<std::uint32_t, 16> ArgbPalette = [] {
-  std::array<std::uint32_t, 16> argb{};
-  for (std::size_t i = 0; i < argb.size(); ++i) {
-    const Rgb colour = VgaPalette[i];
-    argb[i] = 0xFF000000u | static_cast<std::uint32_t>(colour.red) << 16 |
-              static_cast<std::uint32_t>(colour.green) << 8 | colour.blue;
-  }
-  return argb;
-}();
+constexpr std::array<std::uint32_t, 16> ArgbPalette = PackedPalette(16, 8, 0);
 
 // The signals that ask the program to stop: each ends it as Ctrl-Break does.
 constexpr std::array<int, 3> StopSignals = {SIGINT, SIGTERM, SIGHUP};
