@@ -5,11 +5,14 @@
 //       that ends the help page to Esc, saves it at the exit prompt and prints
 //       "<cycles> <seconds>": the generations the saved file gained and the
 //       time between the two keys
-//   node web_bench.mjs idle SITE_DIR SECONDS
+//   node web_bench.mjs idle SITE_DIR SECONDS [ROUNDS]
 //       prints rows of bench/run.sh's table: the processor time of the page's
-//       renderer and of all Chromium's processes over SECONDS while the page
-//       waits on the help page and in the cell editor, and of a blank page
-//       for scale
+//       renderer and of all Chromium's processes (from /proc), and the time
+//       the page's main thread spent in tasks (the DevTools protocol's
+//       TaskDuration: the program, the page's script and its drawing, without
+//       the compositing on other threads), medians of ROUNDS spans of SECONDS
+//       (default 3) while the page waits on the help page and in the cell
+//       editor, and on a blank page for scale
 // The site is served from a local server on a free port; every wait is
 // bounded and the script ends by itself.
 import {createRequire} from 'node:module';
@@ -148,48 +151,70 @@ function row(label, seconds, percent) {
       `measured %) | ${LimitPercent.toFixed(1)} | ${percent.toFixed(2)} | ${ratio} |`;
 }
 
-// The share of one core of the renderers and of all Chromium's processes
-// over `seconds`, as two rows.
-async function measureIdle(label, seconds) {
+async function mainThreadSeconds(session) {
+  const {metrics} = await session.send('Performance.getMetrics');
+  return metrics.find((metric) => metric.name === 'TaskDuration').value;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The share of one core of the renderers, of all Chromium's processes and
+// of the page's main thread in `rounds` spans of `seconds` one after the
+// other, as three rows of medians.
+async function measureIdle(page, label, seconds, rounds) {
   await sleep(1000);  // the page is drawn and shown
-  const processes = chromiumProcesses();
-  const before = new Map(processes.map(({pid}) => [pid, ticks(pid)]));
-  const t0 = performance.now();
-  await sleep(seconds * 1000);
-  const elapsed = (performance.now() - t0) / 1000;
-  let renderers = 0;
-  let all = 0;
-  for (const {pid, renderer} of processes) {
-    const used = ticks(pid) - before.get(pid);
-    all += used;
-    if (renderer) renderers += used;
+  const session = await page.context().newCDPSession(page);
+  await session.send('Performance.enable');
+  const shares = {renderers: [], all: [], tasks: []};
+  for (let round = 0; round < rounds; ++round) {
+    const processes = chromiumProcesses();
+    const before = new Map(processes.map(({pid}) => [pid, ticks(pid)]));
+    const tasksBefore = await mainThreadSeconds(session);
+    const t0 = performance.now();
+    await sleep(seconds * 1000);
+    const elapsed = (performance.now() - t0) / 1000;
+    const tasks = await mainThreadSeconds(session) - tasksBefore;
+    let renderers = 0;
+    let all = 0;
+    for (const {pid, renderer} of processes) {
+      const used = ticks(pid) - before.get(pid);
+      all += used;
+      if (renderer) renderers += used;
+    }
+    shares.renderers.push(renderers * 100 / TicksPerSecond / elapsed);
+    shares.all.push(all * 100 / TicksPerSecond / elapsed);
+    shares.tasks.push(tasks * 100 / elapsed);
   }
-  const percent = (used) => used * 100 / TicksPerSecond / elapsed;
-  console.log(row(`${label}, renderer processes`, seconds, percent(renderers)));
-  console.log(row(`${label}, all Chromium's processes`, seconds, percent(all)));
+  await session.detach();
+  const span = `median of ${rounds} spans of ${seconds}`;
+  console.log(row(`${label}, renderer processes`, span, median(shares.renderers)));
+  console.log(row(`${label}, all Chromium's processes`, span, median(shares.all)));
+  console.log(row(`${label}, the page's main thread (TaskDuration)`, span, median(shares.tasks)));
+  console.error(`${label}: renderers ${shares.renderers.map((v) => v.toFixed(2))}, all ` +
+                `${shares.all.map((v) => v.toFixed(2))}, main thread ${shares.tasks.map((v) => v.toFixed(2))}`);
 }
 
 // An 80 x 60 world with no map (every cell dead), for the editor.
 const EditWorld = Buffer.from('80\t: World size X\r\n60\t: World size Y\r\n0\t: Generation\r\n' +
                               '0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n', 'latin1');
 
-async function idle(page, address, seconds) {
+async function idle(page, address, seconds, rounds) {
   await page.goto('about:blank');
-  await measureIdle('blank page (for scale)', seconds);
+  await measureIdle(page, 'blank page (for scale)', seconds, rounds);
   await page.goto(address);
   await waitForHelpPage(page);
-  await measureIdle('help page', seconds);
+  await measureIdle(page, 'help page', seconds, rounds);
   await openWithWorld(page, address, 'edit.wld', EditWorld);
   await page.keyboard.press('Space');
   await sleep(500);
   await page.keyboard.press('e');
-  await measureIdle('cell editor, cursor blinking', seconds);
+  await measureIdle(page, 'cell editor, cursor blinking', seconds, rounds);
 }
 
 async function main() {
   const [command, siteArgument, ...rest] = process.argv.slice(2);
   if (!['run', 'idle'].includes(command) || !siteArgument)
-    throw new Error('usage: web_bench.mjs run SITE WORLD SECONDS | idle SITE SECONDS');
+    throw new Error('usage: web_bench.mjs run SITE WORLD SECONDS | idle SITE SECONDS [ROUNDS]');
   const site = path.resolve(siteArgument);
   const server = await serve(site);
   const address = `http://127.0.0.1:${server.address().port}/`;
@@ -201,7 +226,7 @@ async function main() {
     const errors = [];
     page.on('pageerror', (error) => errors.push(String(error)));
     if (command === 'run') await runWorld(page, address, rest[0], Number(rest[1]));
-    else await idle(page, address, Number(rest[0]));
+    else await idle(page, address, Number(rest[0]), Number(rest[1] ?? 3));
     if (errors.length > 0) throw new Error(`errors on the page: ${errors.join('; ')}`);
   } finally {
     await browser.close();

@@ -8,7 +8,9 @@
 #    against the window run just before it, and the pair with the median
 #    ratio goes into the table;
 #  - the processor time of Chromium while the page waits on the help page
-#    and in the cell editor (and on a blank page, for scale), over 10 seconds.
+#    and in the cell editor (and on a blank page, for scale): of its renderer
+#    and of all its processes from /proc, and of the page's main thread from
+#    the DevTools protocol, medians of three spans of 10 seconds.
 #
 #   bench/web_bench.sh <web-build-dir> <native-build-dir> [seconds] [runs]
 #
@@ -31,7 +33,7 @@ program="taskset -c $cpu $build/src/driver/quorvin"
 
 # playwright-core as the lock file pins it; it never downloads a browser.
 (cd "$here/../tests/web" && npm ci --no-audit --no-fund --loglevel=error >&2)
-page() { timeout 120 node "$here/web_bench.mjs" "$@"; }
+page() { timeout 300 node "$here/web_bench.mjs" "$@"; }
 
 work=$(mktemp -d)
 # shellcheck source=bench/window_lib.sh
