@@ -8,18 +8,25 @@
 #    backend (run_loop_bench) and in a real window under Xvfb (window_bench.sh),
 #    with how often the window presents a frame;
 #  - the Block redraw pass against the step (redraw_bench);
-#  - the processor time of the pages that only wait for a key (idle_cpu.sh).
+#  - the processor time of the pages that only wait for a key (idle_cpu.sh);
+#  - when the browser version is built (scripts/web.sh build), its run loop
+#    against the window's and its processor time while it waits, in headless
+#    Chromium (web_bench.sh).
 # In the rows after the generation step's, the two time columns are the ones
 # the row names in parentheses, and the ratio is the first over the second.
 # Build output and the benchmarks' own reports go to stderr. Without Xvfb and
-# xdotool the rows of the real window are left out.
+# xdotool the rows of the real window are left out, and without the browser
+# build, Chromium or Node.js the browser's rows.
 #
 #   bench/run.sh [build-dir]     default build dir: build-bench at the top of the repository
 #
 # BENCH_REPETITIONS (default 5) sets how many times each benchmark runs; the
 # table shows the median. WINDOW_SECONDS (default 3) is the length of each run
 # in the window, WINDOW_RUNS (default 9) how many runs measure the run loop
-# there. QUORVIN_CMAKE_ARGS passes extra options to cmake.
+# there. WEB_BUILD (default build/web at the top of the repository) is where
+# scripts/web.sh built the browser version; WEB_RUNS (default 5) is how many
+# pairs of runs measure its run loop. QUORVIN_CMAKE_ARGS passes extra options
+# to cmake.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -47,6 +54,14 @@ cmake --build "$build" -j"$(nproc)" --target generation_bench run_loop_bench red
 if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
   "$root/bench/window_bench.sh" "$build" "${WINDOW_SECONDS:-3}" "${WINDOW_RUNS:-9}"
   "$root/bench/idle_cpu.sh" "$build"
+  # The browser version, set against the window; built only by scripts/web.sh
+  # (it needs Emscripten), so measured only when that build is there.
+  web=${WEB_BUILD:-$root/build/web}
+  if [ -f "$web/site/index.html" ] && command -v node > /dev/null && [ -x /usr/bin/chromium ]; then
+    "$root/bench/web_bench.sh" "$web" "$build" "${WINDOW_SECONDS:-3}" "${WEB_RUNS:-5}"
+  else
+    echo "no browser build in $web (scripts/web.sh build), Node.js or Chromium: no rows for the browser" >&2
+  fi
 else
   echo "Xvfb or xdotool missing: no rows for the real window" >&2
 fi
