@@ -16,67 +16,24 @@
 // The site is served from a local server on a free port; every wait is
 // bounded and the script ends by itself.
 import {createRequire} from 'node:module';
-import {createServer} from 'node:http';
 import {readFileSync, readdirSync} from 'node:fs';
-import {readFile} from 'node:fs/promises';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+
+import {serveSite, waitFor, waitForHelpPage, WaitLimit} from '../tests/web/page_support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 // playwright-core as tests/web's lock file pins it.
 const {chromium} = createRequire(path.join(here, '../tests/web/package.json'))('playwright-core');
 
-const WaitLimit = 20000;
 const LimitPercent = 2.0;
-const Yellow = '255,255,85';
 const TicksPerSecond = 100;  // USER_HZ, the unit of /proc/PID/stat's times on Linux
 
-const ContentTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.wasm': 'application/wasm',
-};
 
-function serve(site) {
-  const server = createServer(async (request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    const relative = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
-    const file = path.join(site, relative);
-    if (!file.startsWith(site + path.sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    try {
-      const body = await readFile(file);
-      response.writeHead(200, {'Content-Type': ContentTypes[path.extname(file)] ?? 'application/octet-stream'});
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function waitFor(description, check) {
-  const deadline = Date.now() + WaitLimit;
-  while (!(await check())) {
-    if (Date.now() > deadline) throw new Error(`not seen within ${WaitLimit} ms: ${description}`);
-    await sleep(50);
-  }
-}
 
-// The help page is up once its title row shows yellow.
-async function waitForHelpPage(page) {
-  await waitFor('the help page', () => page.evaluate((yellow) => {
-    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 8).data;
-    for (let i = 0; i < data.length; i += 4)
-      if (`${data[i]},${data[i + 1]},${data[i + 2]}` === yellow) return true;
-    return false;
-  }, Yellow));
-}
 
 // Opens the page with `name` as the world to start, written into the library
 // (the program reads it only once the help page ends).
@@ -216,7 +173,7 @@ async function main() {
   if (!['run', 'idle'].includes(command) || !siteArgument)
     throw new Error('usage: web_bench.mjs run SITE WORLD SECONDS | idle SITE SECONDS [ROUNDS]');
   const site = path.resolve(siteArgument);
-  const server = await serve(site);
+  const server = await serveSite(site);
   const address = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({executablePath: '/usr/bin/chromium', headless: true,
                                          timeout: WaitLimit});

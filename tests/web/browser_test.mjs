@@ -4,7 +4,6 @@
 //   node browser_test.mjs [SITE_DIR [WEB_REFERENCE [QUORVIN_CONVERT]]]
 // Every wait is bounded; the run ends by itself with exit code 0 when all
 // checks passed.
-import {createServer} from 'node:http';
 import {mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
 import os from 'node:os';
 import {existsSync} from 'node:fs';
@@ -12,6 +11,8 @@ import {execFileSync} from 'node:child_process';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
+
+import {serveSite, waitFor, waitForHelpPage, WaitLimit} from './page_support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, '../..');
@@ -50,8 +51,6 @@ async function convertNatively(name, bytes) {
   }
 }
 // The longest any one thing may take to appear on the page.
-const WaitLimit = 20000;
-const Yellow = [0xff, 0xff, 0x55];
 // The 16 standard colours by palette number, as the native screen holds them.
 const Palette = [
   [0x00, 0x00, 0x00], [0x00, 0x00, 0xaa], [0x00, 0xaa, 0x00], [0x00, 0xaa, 0xaa],
@@ -100,37 +99,7 @@ async function libraryContents(page) {
       .sort().map((n) => [n, Array.from(FS.readFile('/library/' + n)).join(',')]));
 }
 
-const ContentTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.mjs': 'text/javascript',
-  '.css': 'text/css',
-  '.wasm': 'application/wasm',
-};
 
-function startServer() {
-  const server = createServer(async (request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    const relative = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
-    const file = path.join(site, relative);
-    if (!file.startsWith(site + path.sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    try {
-      const body = await readFile(file);
-      response.writeHead(200, {
-        'Content-Type': ContentTypes[path.extname(file)] ?? 'application/octet-stream',
-      });
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve(server));
-  });
-}
 
 function findChromium() {
   for (const name of ['chromium', 'chromium-browser']) {
@@ -161,21 +130,7 @@ async function titleRowColours(page) {
   return colours;
 }
 
-async function waitFor(description, check) {
-  const deadline = Date.now() + WaitLimit;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > deadline) throw new Error(`not seen within ${WaitLimit} ms: ${description}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
 
-async function waitForHelpPage(page) {
-  await waitFor('the help page\'s yellow title row', async () => {
-    const colours = await titleRowColours(page);
-    return colours.has(Yellow.join(','));
-  });
-}
 
 async function waitForEnd(page) {
   await page.waitForFunction(() => window.quorvinExitCode !== undefined, null,
@@ -396,7 +351,7 @@ async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
   check(existsSync(reference), `no ${reference} (the native test build makes it)`);
   check(existsSync(nativeConverter), `no ${nativeConverter} (the native build makes it)`);
-  const server = await startServer();
+  const server = await serveSite(site);
   const address = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({executablePath: findChromium(), headless: true,
                                          timeout: WaitLimit});

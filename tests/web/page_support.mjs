@@ -1,0 +1,63 @@
+// What the browser tests and the browser benchmark share: the site served
+// from a local server, and bounded waits on the page.
+import {createServer} from 'node:http';
+import {readFile} from 'node:fs/promises';
+import path from 'node:path';
+
+// The longest any wait on the page may take.
+export const WaitLimit = 20000;
+
+const ContentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
+  '.css': 'text/css',
+  '.wasm': 'application/wasm',
+};
+
+// Serves the folder `site` on 127.0.0.1 at a free port; resolves to the
+// server (its address() gives the port). Nothing outside `site` is served.
+export function serveSite(site) {
+  const server = createServer(async (request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    const relative = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
+    const file = path.join(site, relative);
+    if (!file.startsWith(site + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, {
+        'Content-Type': ContentTypes[path.extname(file)] ?? 'application/octet-stream',
+      });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// Waits until `check` resolves true, looking every 50 ms; throws, naming
+// `description`, after WaitLimit.
+export async function waitFor(description, check) {
+  const deadline = Date.now() + WaitLimit;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > deadline) throw new Error(`not seen within ${WaitLimit} ms: ${description}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// Waits for the help page: its title row (the screen's top 8 pixel rows)
+// shows yellow.
+export async function waitForHelpPage(page) {
+  await waitFor('the help page\'s yellow title row', () => page.evaluate(() => {
+    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 8).data;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] === 0xff && data[i + 1] === 0xff && data[i + 2] === 0x55) return true;
+    }
+    return false;
+  }));
+}
