@@ -45,32 +45,6 @@ mkdir "$work/worlds"
 start_desktop
 [ "$cpu" -gt 0 ] && taskset -a -p -c "0-$((cpu - 1))" "$xvfb_pid" > /dev/null
 
-generation_in() { sed -n 3p "$1" | awk '{ print $1 }'; }
-
-# window_run <world file>: the native program from the key that ends the help
-# page to Esc, then Enter at the exit prompt (the world is written back).
-# Prints "<cycles> <seconds>".
-window_run() {
-  cp "$1" "$work/run.wld"
-  # shellcheck disable=SC2086  # $program is the command and its processor
-  start_program $program run.wld
-  xdotool key Return
-  local t0 t1
-  t0=$(now)
-  sleep "$seconds"
-  xdotool key Escape
-  t1=$(now)
-  sleep 0.5
-  xdotool key Return
-  wait_program
-  if [ "$program_rc" != 0 ]; then
-    echo "the program ended with exit code $program_rc" >&2
-    cat "$work/program.err" >&2
-    exit 1
-  fi
-  echo "$(($(generation_in "$work/run.wld") - $(generation_in "$1"))) $(echo "$t1 - $t0" | bc -l)"
-}
-
 # us_per_generation "<cycles> <seconds>"
 us_per_generation() {
   local cycles time
@@ -81,7 +55,8 @@ us_per_generation() {
 for world in soup ash; do
   : > "$work/runs"
   for _ in $(seq "$runs"); do
-    window_result=$(window_run "$work/worlds/$world.wld")
+    run_world "$work/worlds/$world.wld"
+    window_result="$cycles $(echo "$t1 - $t0" | bc -l)"
     page_result=$(page run "$site" "$work/worlds/$world.wld" "$seconds")
     native=$(us_per_generation "$window_result")
     browser=$(us_per_generation "$page_result")

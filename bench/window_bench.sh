@@ -44,32 +44,6 @@ start_desktop
 [ "$cpu" -gt 0 ] && taskset -a -p -c "0-$((cpu - 1))" "$xvfb_pid" > /dev/null
 program_env="LD_PRELOAD=$build/bench/libpresent_log.so QUORVIN_PRESENT_LOG=$work/presents"
 
-generation_in() { sed -n 3p "$1" | awk '{ print $1 }'; }
-
-# run_world <world file>: runs it from the key that ends the help page to Esc,
-# then answers the exit prompt with Enter (Y: the world is written back).
-# Sets t0, t1 and cycles.
-run_world() {
-  cp "$1" "$work/run.wld"
-  : > "$work/presents"
-  # shellcheck disable=SC2086  # $program is the command and its processor
-  start_program $program run.wld
-  xdotool key Return
-  t0=$(now)
-  sleep "$seconds"
-  xdotool key Escape
-  t1=$(now)
-  sleep 0.5
-  xdotool key Return
-  wait_program
-  if [ "$program_rc" != 0 ]; then
-    echo "the program ended with exit code $program_rc" >&2
-    cat "$work/program.err" >&2
-    exit 1
-  fi
-  cycles=$(($(generation_in "$work/run.wld") - $(generation_in "$1")))
-}
-
 # Frames presented while the loop ran (a tenth of a second off either end,
 # where the help page and the exit prompt present on their keys):
 # "<frames per second> <shortest gap in ms> <mean time of one present in us>".

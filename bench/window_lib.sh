@@ -56,3 +56,32 @@ cpu_ticks() {
 }
 
 now() { date +%s.%N; }
+
+# The generation a world file holds (its third line's number).
+generation_in() { sed -n 3p "$1" | awk '{ print $1 }'; }
+
+# run_world <world file>: runs $program (the command and its processor) on a
+# copy of the world from the key that ends the help page to Esc after
+# $seconds, then answers the exit prompt with Enter (Y: the world is written
+# back). Sets t0, t1 and cycles (the generations the saved world gained). The
+# present log, for a run that keeps one, starts empty.
+run_world() {
+  cp "$1" "$work/run.wld"
+  : > "$work/presents"
+  # shellcheck disable=SC2086  # $program is the command and its processor
+  start_program $program run.wld
+  xdotool key Return
+  t0=$(now)
+  sleep "$seconds"
+  xdotool key Escape
+  t1=$(now)
+  sleep 0.5
+  xdotool key Return
+  wait_program
+  if [ "$program_rc" != 0 ]; then
+    echo "the program ended with exit code $program_rc" >&2
+    cat "$work/program.err" >&2
+    exit 1
+  fi
+  cycles=$(($(generation_in "$work/run.wld") - $(generation_in "$1")))
+}
