@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/text_file.h"
+#include "files/world_path.h"
 #include "platform/exit.h"
 #include "platform/program_state.h"
 
@@ -26,11 +27,8 @@ std::string pending_kept;
 // True when the directory part of `file_name` (the current directory when it
 // has none) is an existing directory.
 bool DirectoryPartExists(std::string_view file_name) {
-  const std::size_t slash = file_name.find_last_of('/');
-  if (slash == std::string_view::npos) return true;
-  const std::string directory(slash == 0 ? std::string_view("/") : file_name.substr(0, slash));
   struct stat info {};
-  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat(DirectoryOf(std::string(file_name)).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace

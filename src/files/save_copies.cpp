@@ -33,21 +33,16 @@ bool ReadAttribute(const std::string& path, const char* key, std::vector<char>& 
   }
 }
 
-// A new empty file from the mkstemp pattern `pattern`; -1 when none can be made.
-int MakeFile(std::string& pattern) {
-  return mkstemp(pattern.data());
-}
-
 // The backup file: beside the world file, where it stays on the same disk and
 // survives a restart, or in the temporary directory when that is not allowed.
 int MakeBackupFile(const std::string& path, std::string& backup) {
   backup = DirectoryOf(path) + "/.quorvin-backup-XXXXXX";
-  int fd = MakeFile(backup);
+  int fd = mkstemp(backup.data());
   if (fd >= 0) return fd;
   const char* temporary = std::getenv("TMPDIR");
   backup = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
            "/quorvin-backup-XXXXXX";
-  fd = MakeFile(backup);
+  fd = mkstemp(backup.data());
   if (fd < 0) backup.clear();
   return fd;
 }
