@@ -54,7 +54,7 @@ enum class WorldReadEnd : std::uint8_t {
 struct WorldRead {
   WorldReadEnd end = WorldReadEnd::Read;
   ReadFailure failure;
-  WorldImage world;  // the sizes read so far on a refusal; every cell dead
+  WorldImage world;  // on a refusal, only the sizes read so far (no cells)
 };
 
 // Reads a world file from `source`. Sizes wrap to their low 16 bits (-1 gives

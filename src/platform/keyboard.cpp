@@ -22,7 +22,7 @@ std::uint64_t version_at_last_poll = 0;
 bool KeyPressed() {
   if (!key_stream.empty()) {
     // Keys typed ahead must not hold back a Ctrl-Break pressed after them.
-    if (Backend* backend = CurrentBackend()) backend->Serve();
+    ServeInput();
     return true;
   }
   if (Backend* backend = CurrentBackend()) {
