@@ -33,6 +33,11 @@ class Backend {
   virtual TimeOfDay Now() = 0;
   // Milliseconds on a clock that never goes back, from any start.
   virtual std::uint64_t Milliseconds() = 0;
+  // The program has nothing to do before Milliseconds() reaches `ms` unless a
+  // key comes: polls that find no key until then may rest that long, if the
+  // backend can still take a key at once. Backends that nap in short slices
+  // anyway need not listen.
+  virtual void NothingDueBefore(std::uint64_t /*ms*/) {}
 };
 
 // The backend the platform operations use; nullptr until one is set.

@@ -39,23 +39,28 @@ EM_JS(int, QuorvinOpenCanvas, (int* frame_due), {
   return 1;
 });
 
-// Copies the RGBA picture into the canvas, only the area (x, y, w, h) drawn.
+// Copies the area (x, y, w, h) of the RGBA picture into the canvas: the rows
+// it spans into the page's picture, and only the area onto the canvas.
 EM_JS(void, QuorvinPaint, (const std::uint8_t* rgba, int x, int y, int w, int h), {
   var page = Module['quorvinPage'];
-  page.image.data.set(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
+  var first = y * 640 * 4;
+  var end = (y + h) * 640 * 4;
+  page.image.data.set(HEAPU8.subarray(rgba + first, rgba + end), first);
   page.context.putImageData(page.image, 0, 0, x, y, w, h);
 });
 
-// Asks for the next display refresh; until then no frame is shown. The
-// refresh also wakes a program that waits.
-EM_JS(void, QuorvinRequestFrame, (), {
+// Asks for the next display refresh; until then no frame is shown. With
+// `wake`, the refresh also wakes a program that waits, to show what it drew.
+EM_JS(void, QuorvinRequestFrame, (int wake), {
   var page = Module['quorvinPage'];
+  if (wake) page.wakeAtFrame = true;
   if (page.frameRequested) return;
   page.frameRequested = true;
   requestAnimationFrame(function() {
     page.frameRequested = false;
     HEAP32[page.frameDue >> 2] = 1;
-    if (page.wake) page.wake();
+    if (page.wakeAtFrame && page.wake) page.wake();
+    page.wakeAtFrame = false;
   });
 });
 
@@ -149,13 +154,15 @@ namespace {
 // so that keys are taken in and frames shown.
 constexpr double YieldIntervalMs = 8.0;
 // A program that does nothing but poll for a key naps, first this long, and
-// each further nap twice as long up to the longest: a key wakes it at once,
-// and what it polls the clock for (a blinking cursor) is seen in time.
+// each further nap twice as long up to a longest: a key wakes it at once.
+// A program that said when its next change is due rests until then instead.
 constexpr int FirstPollNapMs = 4;
-constexpr int LongestPollNapMs = 32;
 // The longest single wait: a waiting program looks at its state this often
 // even when nothing wakes it.
 constexpr int LongestWaitMs = 1000;
+// The longest nap of a program that reads the clock between its polls but
+// did not say what for: what it watches the clock for is seen in time.
+constexpr int LongestClockWatchNapMs = 32;
 
 // The 16 standard colours as the canvas's bytes R, G, B, A in memory.
 constexpr std::array<std::uint32_t, 16> RgbaPalette = PackedPalette(0, 8, 16);
@@ -273,6 +280,10 @@ struct BrowserBackend::Page {
   int frame_due = 1;
   // The next nap of a program that only polls.
   int poll_nap_ms = FirstPollNapMs;
+  // Until this time on the clock, the program only looks for a key.
+  double nothing_due_before = 0;
+  // Whether the program read the clock since its last poll.
+  bool clock_read = false;
   std::uint64_t shown_version = 0;
   bool needs_redraw = true;
   double last_yield = 0;
@@ -292,6 +303,8 @@ struct BrowserBackend::Page {
   // Delivers the keys that came.
   void Pump();
   void Wait(int ms);
+  // How long a poll that found nothing, after nothing drawn, may rest.
+  int PollNap();
   void Yield();
   static EM_BOOL OnKeyDown(int event_type, const EmscriptenKeyboardEvent* event, void* user_data);
   void Take(const EmscriptenKeyboardEvent& event);
@@ -318,8 +331,9 @@ void BrowserBackend::Page::ShowIfDue() {
   if (!ScreenChanged()) return;
   if (frame_due != 0) Show();
   // The next frame (or this one, when it was not yet due) is allowed from
-  // the next display refresh on.
-  QuorvinRequestFrame();
+  // the next display refresh on; a waiting program is woken then only to show
+  // what is still unshown.
+  QuorvinRequestFrame(ScreenChanged() ? 1 : 0);
 }
 
 void BrowserBackend::Page::KeepLibrary() {
@@ -370,6 +384,16 @@ void BrowserBackend::Page::Pump() {
 void BrowserBackend::Page::Wait(int ms) {
   QuorvinWait(ms);
   last_yield = emscripten_get_now();
+}
+
+int BrowserBackend::Page::PollNap() {
+  const double now = emscripten_get_now();
+  if (now < nothing_due_before)
+    return static_cast<int>(std::min(nothing_due_before - now + 1, double{LongestWaitMs}));
+  const int longest = clock_read ? LongestClockWatchNapMs : LongestWaitMs;
+  const int nap = std::min(poll_nap_ms, longest);
+  poll_nap_ms = std::min(2 * nap, longest);
+  return nap;
 }
 
 void BrowserBackend::Page::Yield() {
@@ -447,8 +471,8 @@ void BrowserBackend::Poll(bool drew_since_last_poll) {
   if (!drew_since_last_poll) {
     // Nothing but polling: the program waits for a key.
     p.ShowIfDue();
-    p.Wait(p.poll_nap_ms);
-    p.poll_nap_ms = std::min(2 * p.poll_nap_ms, LongestPollNapMs);
+    p.Wait(p.PollNap());
+    p.clock_read = false;
     p.Pump();
     if (KeysWaiting() > 0) p.poll_nap_ms = FirstPollNapMs;
     p.ShowIfDue();
@@ -500,7 +524,12 @@ TimeOfDay BrowserBackend::Now() {
 }
 
 std::uint64_t BrowserBackend::Milliseconds() {
+  if (page_) page_->clock_read = true;
   return static_cast<std::uint64_t>(emscripten_get_now());
+}
+
+void BrowserBackend::NothingDueBefore(std::uint64_t ms) {
+  if (page_) page_->nothing_due_before = static_cast<double>(ms);
 }
 
 bool PersistLibrary() {

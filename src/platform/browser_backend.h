@@ -31,6 +31,7 @@ class BrowserBackend : public Backend {
   void Serve() override;
   TimeOfDay Now() override;
   std::uint64_t Milliseconds() override;
+  void NothingDueBefore(std::uint64_t ms) override;
 
  private:
   struct Page;

@@ -50,6 +50,7 @@ void ScriptedBackend::Poll(bool /*drew_since_last_poll*/) {
   }
   if (idle_left_ > 0) {
     --idle_left_;
+    if (rests_until_due_ && due_ms_ > Milliseconds()) polled_ms_ += due_ms_ - Milliseconds();
     return;
   }
   DeliverNextStep("KeyPressed");

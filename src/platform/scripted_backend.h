@@ -39,6 +39,9 @@ class ScriptedBackend : public Backend {
   // Each poll moves the virtual clock on by `ms` (0 unless set), as the time
   // a real poll takes, for what keeps pace with the clock between keys.
   void SetPollMs(std::uint32_t ms) { poll_ms_ = ms; }
+  // Idle polls also move the virtual clock on to the time the program said
+  // nothing is due before, as a backend that rests until then.
+  void SetRestsUntilDue(bool rests) { rests_until_due_ = rests; }
   // The time of day at virtual time 0.
   void SetStartTime(TimeOfDay start) { start_time_ = start; }
   // Virtual milliseconds passed in Delay.
@@ -58,6 +61,7 @@ class ScriptedBackend : public Backend {
   TimeOfDay Now() override;
   // The virtual clock: the delays and the polls' time so far.
   std::uint64_t Milliseconds() override { return elapsed_ms_ + polled_ms_; }
+  void NothingDueBefore(std::uint64_t ms) override { due_ms_ = ms; }
 
  private:
   struct Step {
@@ -80,6 +84,8 @@ class ScriptedBackend : public Backend {
   int serve_count_ = 0;
   std::uint32_t poll_ms_ = 0;
   std::uint64_t polled_ms_ = 0;
+  bool rests_until_due_ = false;
+  std::uint64_t due_ms_ = 0;
 };
 
 }  // namespace quorvin

@@ -22,6 +22,10 @@ std::uint64_t ElapsedMilliseconds() {
   return 0;
 }
 
+void NothingDueBefore(std::uint64_t ms) {
+  if (Backend* backend = CurrentBackend()) backend->NothingDueBefore(ms);
+}
+
 // The host's local time of day, for backends that run on the real clock.
 TimeOfDay HostTimeOfDay() {
   const auto now = std::chrono::system_clock::now();

@@ -21,6 +21,10 @@ TimeOfDay GetTimeOfDay();
 // Milliseconds on the current backend's steady clock (from any start; it
 // never goes back), for what must keep pace with a person, such as a blink.
 std::uint64_t ElapsedMilliseconds();
+// Tells the backend that, until ElapsedMilliseconds() reaches `ms`, the
+// program only looks for a key: a backend that wakes for keys may let the
+// processor rest until then, however often the program polls.
+void NothingDueBefore(std::uint64_t ms);
 
 // The host's local time of day, for backends that run on the real clock.
 TimeOfDay HostTimeOfDay();

@@ -32,7 +32,8 @@ constexpr std::uint8_t NoKey = 255;
 constexpr std::uint16_t CursorAge = 5;
 // The cursor turns from lit to dark and back this often, about three changes
 // a second whatever the speed of the passes, so that a person sees it blink.
-// Between changes a pass draws nothing, and the window lets the processor rest.
+// Between changes a pass draws nothing, and the backend may let the processor
+// rest until the next change.
 constexpr std::uint64_t CursorBlinkMs = 300;
 
 // One byte per key press: 0 and a scan code become (scan code + 128) mod 256.
@@ -132,6 +133,8 @@ void EditWorld() {
       }
       cursor_due = false;
     }
+    // Until the next change of the blink, only a key can give a pass work.
+    NothingDueBefore(blink_start_ms + CursorBlinkMs);
 
     if (key == KeyEsc) break;
   }

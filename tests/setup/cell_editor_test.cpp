@@ -210,46 +210,65 @@ class CursorBlinkTest : public CellEditorTest {
   }
 };
 
-// Left alone for 3 s, the cursor is seen to blink like a cursor: a few changes
-// a second, lit and dark for about the same time, never one state for a
-// second, and nothing drawn between the changes (so the window can rest).
+// Left alone, the cursor is seen to blink like a cursor: a few changes a
+// second, lit and dark for about the same time, never one state for a second,
+// and nothing drawn between the changes. That holds whether the backend naps a
+// few milliseconds per poll (the window) or rests until the time the editor
+// says its next change is due (the page): resting there misses no change, and
+// costs about one poll per change.
 TEST_F(CursorBlinkTest, BlinksAtAPaceAPersonSees) {
-  for (const bool alive : {false, true}) {
-    SCOPED_TRACE(alive ? "on a live cell" : "on a dead cell");
-    ResetWorldState();
-    MakeWorld(4, 4);
-    if (alive) Cells[CellIndex(1, 1)] = 3;
-    CursorWatch watch(1, 1);
-    watch.Idle(3000 / CursorWatch::PollMs).Key(KeyEsc);
-    EditOn(watch);
+  struct WaitCase {
+    const char* name;
+    bool rests_until_due;
+    int idle_polls;
+  };
+  const WaitCase waits[] = {{"napping per poll", false, 3000 / CursorWatch::PollMs},
+                            {"resting until due", true, 20}};
+  for (const WaitCase& wait : waits) {
+    for (const bool alive : {false, true}) {
+      SCOPED_TRACE(std::string(wait.name) + (alive ? ", on a live cell" : ", on a dead cell"));
+      ResetWorldState();
+      MakeWorld(4, 4);
+      if (alive) Cells[CellIndex(1, 1)] = 3;
+      CursorWatch watch(1, 1);
+      watch.SetRestsUntilDue(wait.rests_until_due);
+      watch.Idle(wait.idle_polls).Key(KeyEsc);
+      EditOn(watch);
 
-    // The first poll comes before the first pass drew the cursor.
-    const std::vector<CursorWatch::Sample> samples(watch.samples.begin() + 1, watch.samples.end());
-    ASSERT_GT(samples.size(), 100u);
-    EXPECT_EQ(samples.front().colour, LightGreen) << "the cursor starts lit";
-    int changes = 0;
-    int drawing_polls = 0;
-    std::uint64_t lit_ms = 0;
-    std::uint64_t longest_ms = 0;
-    std::uint64_t state_start = samples.front().ms;
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-      const CursorWatch::Sample& s = samples[i];
-      ASSERT_TRUE(s.colour == LightGreen || s.colour == Black) << int{s.colour};
-      const std::uint64_t step = s.ms - samples[i - 1].ms;
-      if (samples[i - 1].colour == LightGreen) lit_ms += step;
-      if (s.drew) ++drawing_polls;
-      if (s.colour != samples[i - 1].colour) {
-        ++changes;
-        longest_ms = std::max(longest_ms, s.ms - state_start);
-        state_start = s.ms;
+      // The first poll comes before the first pass drew the cursor.
+      const std::vector<CursorWatch::Sample> samples(watch.samples.begin() + 1,
+                                                     watch.samples.end());
+      ASSERT_GT(samples.size(), 10u);
+      EXPECT_EQ(samples.front().colour, LightGreen) << "the cursor starts lit";
+      int changes = 0;
+      int drawing_polls = 0;
+      std::uint64_t lit_ms = 0;
+      std::uint64_t longest_ms = 0;
+      std::uint64_t state_start = samples.front().ms;
+      for (std::size_t i = 1; i < samples.size(); ++i) {
+        const CursorWatch::Sample& s = samples[i];
+        ASSERT_TRUE(s.colour == LightGreen || s.colour == Black) << int{s.colour};
+        const std::uint64_t step = s.ms - samples[i - 1].ms;
+        if (samples[i - 1].colour == LightGreen) lit_ms += step;
+        if (s.drew) ++drawing_polls;
+        if (s.colour != samples[i - 1].colour) {
+          ++changes;
+          longest_ms = std::max(longest_ms, s.ms - state_start);
+          state_start = s.ms;
+        }
+      }
+      const double seconds = static_cast<double>(samples.back().ms - samples.front().ms) / 1000;
+      EXPECT_GE(seconds, 2.5);
+      EXPECT_GE(changes / seconds, 2.0);
+      EXPECT_LE(changes / seconds, 4.0);
+      EXPECT_LE(longest_ms, 1000u);
+      EXPECT_NEAR(static_cast<double>(lit_ms) / 1000 / seconds, 0.5, 0.1);
+      EXPECT_EQ(drawing_polls, changes) << "a pass drew between blink changes";
+      if (wait.rests_until_due) {
+        EXPECT_LE(samples.size(), 2u * static_cast<std::size_t>(changes) + 2)
+            << "the editor did not say when its next change is due";
       }
     }
-    const double seconds = static_cast<double>(samples.back().ms - samples.front().ms) / 1000;
-    EXPECT_GE(changes / seconds, 2.0);
-    EXPECT_LE(changes / seconds, 4.0);
-    EXPECT_LE(longest_ms, 1000u);
-    EXPECT_NEAR(static_cast<double>(lit_ms) / 1000 / seconds, 0.5, 0.1);
-    EXPECT_EQ(drawing_polls, changes) << "a pass drew between blink changes";
   }
 }
 
