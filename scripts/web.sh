@@ -2,8 +2,9 @@
 # The browser version of Quorvin.
 #   web.sh build   builds the site (the page, quorvin.js, quorvin.wasm) into build/web/site/
 #   web.sh         builds it and serves it on http://127.0.0.1:8000/ (or the port in PORT)
-#   web.sh test    builds it and tests it in Debian's Chromium against the native
-#                  program (tests/web/browser_test.mjs)
+#   web.sh test    builds it, checks what Asyncify instruments
+#                  (tests/web/asyncify_check.sh) and tests it in Debian's
+#                  Chromium against the native program (tests/web/browser_test.mjs)
 # Installs what it needs through scripts/install-deps.sh.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,6 +36,7 @@ if [[ $command == serve ]]; then
 fi
 
 if [[ $command == test ]]; then
+  "$top/tests/web/asyncify_check.sh" "$build/asyncify-report.txt"
   # The native program the page is compared with, built in the native test
   # build when there is one, else in a build of its own.
   native="$top/build/test"
