@@ -161,17 +161,31 @@ bool BlocksFitScreen() {
          std::uint32_t{WorldHeight} * CellH <= static_cast<std::uint32_t>(ScreenHeight);
 }
 
+// The kernels of `kernels` as this build has them; null for the portable
+// ones, which are not a set, and for those built for other processors.
+const redraw::KernelSet* KernelSetOf(RedrawKernels kernels) {
+  switch (kernels) {
+#if defined(__x86_64__) || defined(__i386__)
+    case RedrawKernels::Avx2:
+      return &redraw::avx2::Kernels;
+#endif
+#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
+    case RedrawKernels::Ssse3:
+      return &redraw::ssse3::Kernels;
+#endif
+    default:
+      return nullptr;
+  }
+}
+
 // The vector kernels for Block cells of one or two pixels, the widest the
 // active set allows that fits the world's rows; null when there is none.
 const redraw::KernelSet* VectorKernels() {
-#if defined(__x86_64__) || defined(__i386__)
   if (CellW > 2) return nullptr;
   for (const RedrawKernels kernels : {RedrawKernels::Avx2, RedrawKernels::Ssse3}) {
-    const redraw::KernelSet& set =
-        kernels == RedrawKernels::Avx2 ? redraw::avx2::Kernels : redraw::ssse3::Kernels;
-    if (ActiveRedrawKernels >= kernels && WorldWidth >= set.lanes) return &set;
+    const redraw::KernelSet* set = KernelSetOf(kernels);
+    if (set != nullptr && ActiveRedrawKernels >= kernels && WorldWidth >= set->lanes) return set;
   }
-#endif
   return nullptr;
 }
 

@@ -23,10 +23,12 @@ struct KernelSet {
   void (*redraw)(std::uint8_t* pixels, int cell_size, bool ages_shown, Touched& touched);
 };
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
 namespace ssse3 {
 extern const KernelSet Kernels;
 }
+#endif
+#if defined(__x86_64__) || defined(__i386__)
 namespace avx2 {
 extern const KernelSet Kernels;
 }

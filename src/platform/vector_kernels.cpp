@@ -5,8 +5,8 @@ namespace quorvin {
 bool ProcessorRuns(InstructionSet set) {
 #if defined(__wasm_simd128__)
   // A build for WebAssembly's SIMD runs only where the browser has it, and
-  // there the SSE2 kernels run on it; the other sets have no mapping.
-  return set == InstructionSet::Sse2;
+  // there the SSE2 and SSSE3 kernels run on it; AVX2 has no mapping.
+  return set == InstructionSet::Sse2 || set == InstructionSet::Ssse3;
 #elif defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   switch (set) {

@@ -347,6 +347,66 @@ test('an added RLE pattern becomes the native converter\'s world; a broken one i
        check((await waitForEnd(page)).code === 255, 'the converted world did not start');
      });
 
+// A soup of `width` x `height` in Block cells, no delay, from a fixed seed.
+function soupWorld(width, height) {
+  let seed = 12345;
+  const rows = [];
+  for (let y = 0; y < height; ++y) {
+    let row = '';
+    for (let x = 0; x < width; ++x) {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      row += seed % 3 === 0 ? '*' : ' ';
+    }
+    rows.push(row);
+  }
+  return Buffer.from(`${width}\t: World size X\r\n${height}\t: World size Y\r\n0\t: Generation\r\n` +
+                     '0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n' +
+                     rows.join('\r\n') + '\r\n', 'latin1');
+}
+
+// Cells of two pixels and of one are redrawn by the vector kernels on
+// WebAssembly's SIMD; the screen at the exit prompt must be the native one
+// after as many cycles.
+test('a world in Block cells of 1 and 2 pixels is drawn as the native program draws it',
+     async (page, address) => {
+       for (const [name, width, height] of [['two.wld', 300, 200], ['one.wld', 400, 160]]) {
+         const start = soupWorld(width, height);
+         await page.goto(address);
+         await waitForHelpPage(page);
+         await page.setInputFiles('#add-files',
+                                  {name, mimeType: 'application/octet-stream', buffer: start});
+         await waitFor(`${name} listed`, async () =>
+           (await page.$$eval('#files a', (links) => links.map((a) => a.download))).includes(name));
+         await page.goto(`${address}?world=${name}`);
+         await waitForHelpPage(page);
+         await page.keyboard.press('Space');
+         await page.waitForTimeout(400);
+         await page.keyboard.press('Escape');
+         await page.waitForTimeout(300);
+         const shown = await screenRows(page, 0, 480);
+         await page.keyboard.press('Enter');
+         const end = await waitForEnd(page);
+         check(end.code === 0, `${name}: exit code ${end.code}, console ${end.console}`);
+         const saved = await libraryFile(page, name);
+         const generation = Number(saved.toString('latin1').split('\r\n')[2].split('\t')[0]);
+         check(generation > 0, `${name}: no generation ran`);
+         let idle = null;
+         for (let polls = Math.max(0, generation - 3); polls <= generation + 1 && idle === null;
+              ++polls) {
+           const native = await runNative({[name]: start},
+                                          ['--world', name, 'key=20', `idle=${polls}`, 'key=1b',
+                                           'key=0d']);
+           if (native.files[name].equals(saved)) idle = polls;
+         }
+         check(idle !== null, `${name}: no native run saved the same bytes (generation ${generation})`);
+         const native = await runNative({[name]: start},
+                                        ['--world', name, 'key=20', `idle=${idle}`, 'key=1b']);
+         check(native.output.startsWith('waiting'), `${name}: native ${native.output}`);
+         const difference = firstDifference(shown, native.screen);
+         check(difference === null, `${name}: the screen differs from the native one at ${difference}`);
+       }
+     });
+
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
   check(existsSync(reference), `no ${reference} (the native test build makes it)`);
