@@ -407,6 +407,52 @@ test('a world in Block cells of 1 and 2 pixels is drawn as the native program dr
        }
      });
 
+// The editor says when its cursor's next blink is due and the page rests
+// until then: the cursor must still blink at its pace, and a key still moves
+// it at once.
+test('the cell editor\'s cursor blinks on the page and follows the arrow keys',
+     async (page, address) => {
+       const world = Buffer.from('80\t: World size X\r\n60\t: World size Y\r\n0\t: Generation\r\n' +
+                                 '0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n',
+                                 'latin1');
+       await page.goto(`${address}?world=edit.wld`);
+       await waitForHelpPage(page);
+       await page.evaluate((bytes) => FS.writeFile('/library/edit.wld', new Uint8Array(bytes)),
+                           Array.from(world));
+       await page.keyboard.press('Space');
+       await page.waitForTimeout(300);
+       await page.keyboard.press('e');
+       // Cells of 7 pixels: the cursor starts on the first one.
+       const cursorLit = (x, y) => page.evaluate(([px, py]) => {
+         const data = document.getElementById('screen').getContext('2d').getImageData(px, py, 1, 1).data;
+         return data[1] === 0xff && data[0] === 0x55;
+       }, [x, y]);
+       await waitFor('the cursor lit', () => cursorLit(3, 3));
+       const states = await page.evaluate(() => new Promise((resolve) => {
+         const context = document.getElementById('screen').getContext('2d');
+         const samples = [];
+         const start = performance.now();
+         const timer = setInterval(() => {
+           const lit = context.getImageData(3, 3, 1, 1).data[1] === 0xff;
+           const now = performance.now() - start;
+           if (samples.length === 0 || samples[samples.length - 1][1] !== lit) samples.push([now, lit]);
+           if (now > 3000) {
+             clearInterval(timer);
+             resolve(samples);
+           }
+         }, 10);
+       }));
+       const changes = states.length - 1;
+       let longest = 0;
+       for (let i = 1; i < states.length; ++i) longest = Math.max(longest, states[i][0] - states[i - 1][0]);
+       check(changes >= 5 && changes <= 15, `${changes} blink changes in 3 s`);
+       check(longest < 1000, `the cursor kept one state for ${Math.round(longest)} ms`);
+       await page.keyboard.press('ArrowRight');
+       await waitFor('the cursor on the second cell', () => cursorLit(10, 3));
+       await page.keyboard.press('Control+c');
+       check((await waitForEnd(page)).code === 255, 'Ctrl+C did not end the editor');
+     });
+
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
   check(existsSync(reference), `no ${reference} (the native test build makes it)`);
