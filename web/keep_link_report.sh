@@ -8,6 +8,8 @@ report=$1
 shift
 "$@" > "$report.new" 2>&1
 status=$?
-grep -v '^\[asyncify\]' "$report.new" >&2
+# The report's lines come from several threads and may run into each other;
+# its function names are escaped (\20 for a blank, \28 for a parenthesis).
+grep -v -e '\[asyncify\]' -e 'can change the state' -e '\\[0-9][0-9a-f]' -e '^$' "$report.new" >&2
 mv "$report.new" "$report"
 exit "$status"
