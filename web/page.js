@@ -263,6 +263,8 @@ var Module = {
     showLibrary();
     statusLine.textContent = 'Quorvin ended with exit code ' + code;
     document.getElementById('start-again').hidden = false;
+    // The status and the Start again button are outside the screen's frame.
+    if (document.fullscreenElement === screenFrame) document.exitFullscreen().catch(function() {});
   },
   quorvinScreenshot: function(screen, name) {
     screen.toBlob(function(blob) {

@@ -132,6 +132,16 @@ async function titleRowColours(page) {
 
 
 
+// Presses Space on the help page and waits until the screen shows something else.
+async function leaveHelpPage(page) {
+  const help = await screenRows(page, 0, 480);
+  await page.keyboard.press('Space');
+  await waitFor('the screen after the help page', async () => {
+    const now = await screenRows(page, 0, 480);
+    return now.some((value, i) => value !== help[i]);
+  });
+}
+
 async function waitForEnd(page) {
   await page.waitForFunction(() => window.quorvinExitCode !== undefined, null,
                              {timeout: WaitLimit});
@@ -159,12 +169,7 @@ test('the help page shows, a key leaves it, Esc at the world-name prompt ends wi
        const colours = await titleRowColours(page);
        check([...colours].every((c) => c === '255,255,85' || c === '0,0,0'),
              `the title row has colours other than yellow and black: ${[...colours]}`);
-       const help = await screenRows(page, 0, 480);
-       await page.keyboard.press('Space');
-       await waitFor('the world-name prompt in place of the help page', async () => {
-         const now = await screenRows(page, 0, 480);
-         return now.some((value, i) => value !== help[i]);
-       });
+       await leaveHelpPage(page);
        await page.keyboard.press('Escape');
        const end = await waitForEnd(page);
        check(end.code === 0, `exit code ${end.code}`);
@@ -345,6 +350,77 @@ test('an added RLE pattern becomes the native converter\'s world; a broken one i
        await waitForHelpPage(page);
        await page.keyboard.press('Control+c');
        check((await waitForEnd(page)).code === 255, 'the converted world did not start');
+     });
+
+// Where the canvas is and how large it is drawn, with the window's size and
+// the element in full screen (its id), if any.
+async function screenPlacement(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return {full: document.fullscreenElement ? document.fullscreenElement.id : null,
+            x: box.x, y: box.y, width: box.width, height: box.height,
+            windowWidth: window.innerWidth, windowHeight: window.innerHeight};
+  });
+}
+
+// What is wrong with a full screen placement, or null: the screen is to be
+// drawn at a whole multiple of 640 x 480, the largest that fits the window
+// (1 when not even that does), inside the window.
+function wholeScaleFault(placement) {
+  const scale = placement.width / 640;
+  const fits = (k) => 640 * k <= placement.windowWidth && 480 * k <= placement.windowHeight;
+  const inside = placement.x >= 0 && placement.y >= 0 &&
+      placement.x + placement.width <= placement.windowWidth &&
+      placement.y + placement.height <= placement.windowHeight;
+  if (!Number.isInteger(scale) || placement.height !== 480 * scale) return 'not a whole multiple';
+  if (!(fits(scale) || scale === 1) || fits(scale + 1)) return 'not the largest multiple that fits';
+  if (fits(scale) && !inside) return 'not inside the window';
+  return null;
+}
+
+// Waits until `wanted` holds for the screen's placement, and returns it.
+async function waitForPlacement(page, description, wanted) {
+  let placement = null;
+  try {
+    await waitFor(description, async () => wanted(placement = await screenPlacement(page)));
+  } catch (error) {
+    throw new Error(`${error.message}; last seen ${JSON.stringify(placement)}`);
+  }
+  return placement;
+}
+
+const inFullScreen = (placement) =>
+  placement.full === 'screen-frame' && wholeScaleFault(placement) === null;
+
+test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by whole multiples',
+     async (page, address) => {
+       // A window where the page alone shows the screen once and full screen
+       // twice over.
+       await page.setViewportSize({width: 1300, height: 1000});
+       await page.goto(address);
+       await waitForHelpPage(page);
+       for (const key of ['F11', 'Alt+Enter']) {
+         await page.keyboard.press(key);
+         const full = await waitForPlacement(page, `full screen after ${key}, scaled`, inFullScreen);
+         check(full.width === 1280, `full screen after ${key}: ${full.width} pixels wide`);
+         // The window resized while in full screen: three times over.
+         await page.setViewportSize({width: 2000, height: 1500});
+         await waitForPlacement(page, 'full screen in the larger window',
+                                (now) => inFullScreen(now) && now.width === 1920);
+         await page.setViewportSize({width: 1300, height: 1000});
+         await page.keyboard.press(key);
+         await waitForPlacement(page, `full screen left after ${key} again`,
+                                (now) => now.full === null && now.width === 640 && now.height === 480);
+       }
+       // The keys reach the program in full screen; its end leaves full
+       // screen, so that the status and the Start again button are seen.
+       await page.keyboard.press('F11');
+       await waitForPlacement(page, 'full screen', inFullScreen);
+       await leaveHelpPage(page);
+       await page.keyboard.press('Escape');
+       const end = await waitForEnd(page);
+       check(end.code === 0, `exit code ${end.code} after Space and Esc in full screen`);
+       await waitForPlacement(page, 'full screen left at the end', (now) => now.full === null);
      });
 
 async function main() {
