@@ -8,6 +8,7 @@ import {mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
 import os from 'node:os';
 import {existsSync} from 'node:fs';
 import {execFileSync} from 'node:child_process';
+import {createHash} from 'node:crypto';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
@@ -421,6 +422,47 @@ test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by
        const end = await waitForEnd(page);
        check(end.code === 0, `exit code ${end.code} after Space and Esc in full screen`);
        await waitForPlacement(page, 'full screen left at the end', (now) => now.full === null);
+     });
+
+// The SHA-256 of a library file, computed in the page (for files too large
+// to hand over whole); null when there is no such file.
+async function libraryFileDigest(page, name) {
+  return page.evaluate(async (file) => {
+    const path = '/library/' + file;
+    if (!FS.analyzePath(path).exists) return null;
+    const digest = await crypto.subtle.digest('SHA-256', FS.readFile(path));
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  }, name);
+}
+
+function sha256(bytes) {
+  return createHash('sha256').update(bytes).digest('hex');
+}
+
+test('an added file of 16 MiB is kept whole; one byte more is refused, the library unchanged',
+     async (page, address) => {
+       const Limit = 16 * 1024 * 1024;
+       // Bytes that differ along the file, so that a part lost or moved shows.
+       const largest = Buffer.alloc(Limit);
+       for (let i = 0; i < Limit; i += 4) largest.writeUInt32LE(i, i);
+       await page.goto(address);
+       await waitForHelpPage(page);
+       const before = await libraryContents(page);
+       await page.setInputFiles('#add-files', {name: 'huge.wld', mimeType: 'application/octet-stream',
+                                               buffer: Buffer.concat([largest, Buffer.from('x')])});
+       await waitFor('the refusal', async () =>
+         (await page.textContent('#library-message')).includes('larger than 16 MiB'));
+       check(JSON.stringify(await libraryContents(page)) === JSON.stringify(before),
+             'the library changed with a refused file');
+       await page.setInputFiles('#add-files', {name: 'largest.wld', mimeType: 'application/octet-stream',
+                                               buffer: largest});
+       await waitFor('the largest file added', async () =>
+         (await page.textContent('#library-message')).includes('Added \'largest.wld\''));
+       await page.reload();
+       await waitForHelpPage(page);
+       check(await libraryFileDigest(page, 'largest.wld') === sha256(largest),
+             'the file of 16 MiB was not kept whole across a reload');
+       check(await libraryFile(page, 'huge.wld') === null, 'the refused file is in the library');
      });
 
 async function main() {
