@@ -17,6 +17,14 @@ var libraryMessage = document.getElementById('library-message');
 var canvas = document.getElementById('screen');
 var screenFrame = document.getElementById('screen-frame');
 
+// Whether the library's message says the storage did not keep something.
+var storageTroubleShown = false;
+
+function showLibraryMessage(text, storageTrouble) {
+  libraryMessage.textContent = text;
+  storageTroubleShown = Boolean(storageTrouble);
+}
+
 function writeToConsole(text) {
   consolePanel.textContent += text + '\n';
   consolePanel.scrollTop = consolePanel.scrollHeight;
@@ -78,13 +86,246 @@ function libraryChanged(path) {
   }, 250);
 }
 
-function persistLibrary(then) {
-  FS.syncfs(false, function(error) {
-    if (error) {
-      libraryMessage.textContent =
-          'The library could not be kept in this browser\'s storage (it may be full, or ' +
-          'this is a private window): what changed lasts only until the page is closed.';
+// The library in the browser's storage: an IndexedDB database named after
+// the library's path, one record per file and folder keyed by its path, in
+// the form Emscripten's IDBFS gives them, so that a library stored by an
+// earlier version of the page loads as it is. The library's file system is
+// IDBFS's, files in memory, with a sync of its own: each store is one
+// transaction, so the storage holds the library as it was at one moment and
+// never part of a change, and each outcome is reported once, a refusal or an
+// abort (as when the storage is full) included. Syncs -- the page's, the
+// program's and those of an fsync -- take turns.
+var StorageVersion = 21;
+var StoredFiles = 'FILE_DATA';
+var StoredTimes = 'timestamp';
+// A save writes a temporary file beside the world and renames it over the
+// world when it is complete. Such a file is never stored, and one an older
+// page left in the storage is not loaded (the next store removes it).
+var TemporarySave = /^\.quorvin-save-/;
+
+var StorageUnusable = 'This browser\'s storage cannot be used (a private window?): the ' +
+    'library lasts only until the page is closed.';
+var StorageRefused = 'The library could not be kept in this browser\'s storage (it may be ' +
+    'full, or this is a private window): what changed lasts only until the page is closed.';
+
+// The open database, or null.
+var storage = null;
+// Whether the library was loaded from the storage. Until it is, a store
+// would replace what the storage holds with what this visit has: none is made.
+var storageLoaded = false;
+var storageTurn = Promise.resolve();
+
+function forgetStorage(database) {
+  if (storage === database) storage = null;
+}
+
+function openStorage(then) {
+  if (storage) {
+    then(null, storage);
+    return;
+  }
+  var request;
+  try {
+    request = indexedDB.open(LibraryPath, StorageVersion);
+  } catch (error) {
+    then(error);  // no indexedDB at all, or it may not be used here
+    return;
+  }
+  request.onupgradeneeded = function() {
+    var database = request.result;
+    var files = database.objectStoreNames.contains(StoredFiles) ?
+        request.transaction.objectStore(StoredFiles) : database.createObjectStore(StoredFiles);
+    if (!files.indexNames.contains(StoredTimes)) {
+      files.createIndex(StoredTimes, StoredTimes, {unique: false});
     }
+  };
+  request.onsuccess = function() {
+    var database = request.result;
+    // Closed by the browser (its data cleared), or making way for a newer
+    // version of the page: the next sync opens it again.
+    database.onclose = function() { forgetStorage(database); };
+    database.onversionchange = function() {
+      database.close();
+      forgetStorage(database);
+    };
+    storage = database;
+    then(null, database);
+  };
+  request.onerror = function(event) {
+    event.preventDefault();
+    then(request.error || new Error('the storage could not be opened'));
+  };
+}
+
+// `handler`, what it throws given to `fail` rather than to the browser.
+function guarded(fail, handler) {
+  return function() {
+    try {
+      handler.apply(this, arguments);
+    } catch (error) {
+      fail(error);
+    }
+  };
+}
+
+// Runs `work(files, fail)` in one transaction on the files' store; `then`
+// gets null once the transaction is committed, else the reason it is not.
+// `fail(error)` gives the transaction up.
+function inStorage(mode, work, then) {
+  openStorage(function(error, database) {
+    if (error) {
+      then(error);
+      return;
+    }
+    var transaction;
+    try {
+      transaction = database.transaction([StoredFiles], mode);
+    } catch (refused) {
+      forgetStorage(database);  // closed meanwhile
+      then(refused);
+      return;
+    }
+    var reason = null;
+    function fail(failure) {
+      if (!reason) reason = failure;
+      try {
+        transaction.abort();
+      } catch (finished) {
+        // already given up
+      }
+    }
+    transaction.oncomplete = function() { then(null); };
+    // A failed request the transaction does not survive ends here too.
+    transaction.onabort = function() {
+      then(reason || transaction.error || new Error('the storage gave the change up'));
+    };
+    guarded(fail, work)(transaction.objectStore(StoredFiles), fail);
+  });
+}
+
+// The library's files and folders (path: status), temporary saves left out.
+function libraryEntries() {
+  var entries = {};
+  var folders = [LibraryPath];
+  while (folders.length > 0) {
+    var folder = folders.pop();
+    FS.readdir(folder).forEach(function(name) {
+      if (name === '.' || name === '..' || TemporarySave.test(name)) return;
+      var path = folder + '/' + name;
+      var status = FS.lstat(path);
+      if (FS.isDir(status.mode)) {
+        folders.push(path);
+      } else if (!FS.isFile(status.mode)) {
+        return;
+      }
+      entries[path] = status;
+    });
+  }
+  return entries;
+}
+
+// Stores the library as it is now: what changed since the storage took it
+// is put, what is no longer there deleted, in one transaction.
+function storeLibrary(then) {
+  if (!storageLoaded) {
+    then(new Error('the library was not loaded from the storage'));
+    return;
+  }
+  inStorage('readwrite', function(files, fail) {
+    var storedTimes = {};
+    files.index(StoredTimes).openKeyCursor().onsuccess = guarded(fail, function(event) {
+      var cursor = event.target.result;
+      if (cursor) {
+        storedTimes[cursor.primaryKey] = Number(cursor.key);
+        cursor.continue();
+        return;
+      }
+      var entries = libraryEntries();
+      Object.keys(storedTimes).forEach(function(path) {
+        if (!entries[path]) files.delete(path);
+      });
+      Object.keys(entries).forEach(function(path) {
+        var status = entries[path];
+        if (storedTimes[path] === Number(status.mtime)) return;
+        var record = {timestamp: status.mtime, mode: status.mode};
+        if (FS.isFile(status.mode)) record.contents = FS.readFile(path);
+        files.put(record, path);
+      });
+    });
+  }, then);
+}
+
+// Writes what the storage holds into the library, which is still empty:
+// each folder before what it holds.
+function placeStored(records) {
+  records.sort(function(a, b) {
+    return a.path < b.path ? -1 : a.path > b.path ? 1 : 0;
+  });
+  records.forEach(function(entry) {
+    var path = entry.path;
+    var record = entry.record;
+    if (!path.startsWith(LibraryPath + '/')) return;
+    if (TemporarySave.test(path.slice(path.lastIndexOf('/') + 1))) return;
+    if (FS.isDir(record.mode)) {
+      if (!FS.analyzePath(path).exists) FS.mkdir(path, record.mode);
+    } else {
+      FS.writeFile(path, record.contents, {canOwn: true});
+      FS.chmod(path, record.mode);
+    }
+    var time = Number(record.timestamp);
+    FS.utime(path, time, time);
+  });
+}
+
+function loadLibrary(then) {
+  var records = [];
+  inStorage('readonly', function(files, fail) {
+    files.openCursor().onsuccess = guarded(fail, function(event) {
+      var cursor = event.target.result;
+      if (!cursor) return;
+      records.push({path: String(cursor.primaryKey), record: cursor.value});
+      cursor.continue();
+    });
+  }, function(error) {
+    if (!error) {
+      try {
+        placeStored(records);
+      } catch (placing) {
+        error = placing;
+      }
+    }
+    storageLoaded = !error;
+    then(error);
+  });
+}
+
+// A failed store says so on the page, unless the page says already what
+// was not kept; a store that works again, having kept everything, takes
+// that back.
+function showStoreOutcome(error) {
+  if (error && !storageTroubleShown) {
+    showLibraryMessage(StorageRefused, true);
+  } else if (!error && storageTroubleShown) {
+    showLibraryMessage('', false);
+  }
+}
+
+// Loads (`load`) or stores the library in its turn; `then` gets null when
+// that was done, else the reason it was not.
+function syncLibrary(load, then) {
+  storageTurn = storageTurn.then(function() {
+    return new Promise(function(done) {
+      (load ? loadLibrary : storeLibrary)(function(error) {
+        done();
+        if (!load) showStoreOutcome(error);
+        then(error || null);
+      });
+    });
+  });
+}
+
+function persistLibrary(then) {
+  syncLibrary(false, function(error) {
     if (then) then(!error);
   });
 }
@@ -123,14 +364,14 @@ function watchLibrary() {
 // Loads the library from the browser's storage before the program starts.
 function openLibrary() {
   FS.mkdir(LibraryPath);
-  FS.mount(IDBFS, {}, LibraryPath);
+  // IDBFS's file system with the sync above: FS.syncfs and the program's
+  // fsync come to it.
+  FS.mount(Object.assign({}, IDBFS, {
+    syncfs: function(mount, populate, then) { syncLibrary(populate, then); },
+  }), {}, LibraryPath);
   addRunDependency('library');
-  FS.syncfs(true, function(error) {
-    if (error) {
-      libraryMessage.textContent =
-          'This browser\'s storage cannot be used (a private window?): the library lasts ' +
-          'only until the page is closed.';
-    }
+  syncLibrary(true, function(error) {
+    if (error) showLibraryMessage(StorageUnusable, true);
     placeExamples();
     FS.chdir(LibraryPath);
     watchLibrary();
@@ -192,44 +433,44 @@ function convertPattern(name, bytes) {
 function addToLibrary(name, bytes) {
   var target = LibraryPath + '/' + name;
   if (FS.analyzePath(target).exists) {
-    libraryMessage.textContent =
-        'Not added: the library already has a file named \'' + name + '\'.';
+    showLibraryMessage('Not added: the library already has a file named \'' + name + '\'.');
     return;
   }
   FS.writeFile(target, bytes);
   persistLibrary(function(kept) {
     showLibrary();
-    if (kept) libraryMessage.textContent = 'Added \'' + name + '\' to the library.';
+    showLibraryMessage(kept ? 'Added \'' + name + '\' to the library.' :
+        'Added \'' + name + '\' for this visit only: this browser\'s storage did not ' +
+        'keep it (it may be full, or this is a private window).', !kept);
   });
 }
 
 function addFile(file) {
   var name = uploadName(file.name);
   if (file.size > LargestUpload) {
-    libraryMessage.textContent = 'Not added: \'' + name + '\' is larger than 16 MiB.';
+    showLibraryMessage('Not added: \'' + name + '\' is larger than 16 MiB.');
     return;
   }
   var pattern = PatternFile.test(name);
   if (!pattern && !/\.wld$/i.test(name)) {
-    libraryMessage.textContent = 'Not added: \'' + name + '\' is not a world file (.wld) ' +
-        'or a pattern (.rle, .cells, .lif, .life).';
+    showLibraryMessage('Not added: \'' + name + '\' is not a world file (.wld) ' +
+        'or a pattern (.rle, .cells, .lif, .life).');
     return;
   }
   var worldName = pattern ? name.replace(PatternFile, '.wld') : name;
   if (FS.analyzePath(LibraryPath + '/' + worldName).exists) {
-    libraryMessage.textContent =
-        'Not added: the library already has a file named \'' + worldName + '\'.';
+    showLibraryMessage('Not added: the library already has a file named \'' + worldName + '\'.');
     return;
   }
   file.arrayBuffer().then(function(buffer) {
     var bytes = new Uint8Array(buffer);
     if (!pattern) return bytes;
-    libraryMessage.textContent = 'Converting \'' + name + '\'…';
+    showLibraryMessage('Converting \'' + name + '\'…');
     return convertPattern(name, bytes);
   }).then(function(bytes) {
     addToLibrary(worldName, bytes);
   }, function(error) {
-    libraryMessage.textContent = 'Not added: \'' + name + '\': ' + error.message;
+    showLibraryMessage('Not added: \'' + name + '\': ' + error.message);
   });
 }
 

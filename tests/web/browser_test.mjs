@@ -465,6 +465,118 @@ test('an added file of 16 MiB is kept whole; one byte more is refused, the libra
        check(await libraryFile(page, 'huge.wld') === null, 'the refused file is in the library');
      });
 
+// Runs the world a little, ends the run with Esc and answers the exit
+// prompt's question with its default (Y): the world is saved.
+async function runAndSave(page) {
+  await leaveHelpPage(page);
+  await page.waitForTimeout(300);
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(300);
+  await page.keyboard.press('Enter');
+}
+
+// The browser's storage made to fail the way the session storage's
+// StorageFault names, looked up at every call, so that a test switches it
+// on and off across reloads. Installed before the page's scripts run.
+const StorageFault = 'quorvin-test-storage-fault';
+function installStorageFaults(key) {
+  const fault = () => sessionStorage.getItem(key);
+  const open = IDBFactory.prototype.open;
+  // A database of a newer version than any open asks for.
+  if (fault() === 'open-fails') open.call(indexedDB, 'newer', 2).onsuccess = (e) => e.target.result.close();
+  IDBFactory.prototype.open = function(...args) {
+    if (fault() === 'open-throws') throw new DOMException('Access to storage is not allowed.', 'SecurityError');
+    if (fault() === 'open-fails') return open.call(this, 'newer', 1);
+    return open.apply(this, args);
+  };
+  // A request the browser gives up, taking its transaction with it.
+  const givenUp = (real, when) => function(...args) {
+    const request = real.apply(this, args);
+    if (fault() === when) this.transaction.abort();
+    return request;
+  };
+  for (const method of ['get', 'getAll', 'openCursor']) {
+    IDBObjectStore.prototype[method] = givenUp(IDBObjectStore.prototype[method], 'read-fails');
+  }
+  const put = givenUp(IDBObjectStore.prototype.put, 'write-aborted');
+  IDBObjectStore.prototype.put = function(...args) {
+    if (fault() === 'write-refused') throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    return put.apply(this, args);
+  };
+}
+
+async function setStorageFault(page, fault) {
+  await page.evaluate(([key, value]) => {
+    if (value) sessionStorage.setItem(key, value); else sessionStorage.removeItem(key);
+  }, [StorageFault, fault]);
+}
+
+const StorageLine = 'quorvin: the world library could not be kept in the browser\'s storage';
+
+// The storage failing from the start of a visit (as in a private window, or
+// a stored library that cannot be read back), or once the library was
+// loaded (full): the page says so, the program runs and saves for the
+// visit, nothing waits for ever, and the stored library stays as it was.
+const StorageFailures = [
+  {name: 'opening the storage throws', fault: 'open-throws', fromStart: true},
+  {name: 'opening the storage fails', fault: 'open-fails', fromStart: true},
+  {name: 'the stored library cannot be read', fault: 'read-fails', fromStart: true},
+  {name: 'a write is refused as over the quota', fault: 'write-refused', fromStart: false},
+  {name: 'the write transaction is aborted', fault: 'write-aborted', fromStart: false},
+];
+
+for (const failure of StorageFailures) {
+  test(`storage failing (${failure.name}): the page says so, the stored library stays whole`,
+       async (page, address) => {
+         await page.addInitScript(installStorageFaults, StorageFault);
+         const mine = await readFile(path.join(top, 'worlds/oscillators.wld'));
+         const example = await readFile(path.join(top, 'worlds/glider-gun.wld'));
+         await page.goto(address);
+         await waitForHelpPage(page);
+         await page.setInputFiles('#add-files',
+                                  {name: 'mine.wld', mimeType: 'application/octet-stream', buffer: mine});
+         await waitFor('the file added', async () =>
+           (await page.textContent('#library-message')).includes('Added \'mine.wld\''));
+         const stored = await libraryContents(page);
+         if (failure.fromStart) {
+           await setStorageFault(page, failure.fault);
+           await page.goto(`${address}?world=glider-gun.wld`);
+           await waitForHelpPage(page);
+           await waitFor('the page saying the storage is not used', async () =>
+             (await page.textContent('#library-message')).includes('storage'));
+         } else {
+           await page.goto(`${address}?world=glider-gun.wld`);
+           await waitForHelpPage(page);
+           await setStorageFault(page, failure.fault);
+           await page.setInputFiles('#add-files', {name: 'other.wld', mimeType: 'application/octet-stream',
+                                                   buffer: mine});
+           await waitFor('the page saying the added file is not kept', async () => {
+             const message = await page.textContent('#library-message');
+             return message.includes('other.wld') && message.includes('storage');
+           });
+         }
+         await runAndSave(page);
+         const end = await waitForEnd(page);
+         check(end.code === 0, `exit code ${end.code}`);
+         check(end.console.includes(StorageLine), `console: ${JSON.stringify(end.console)}`);
+         // The save is in the library for the rest of the visit: listed, and
+         // its link gives the saved bytes.
+         const saved = await libraryFile(page, 'glider-gun.wld');
+         check(saved && !saved.equals(example), 'the world was not saved for the visit');
+         const link = page.locator('#files a', {hasText: 'glider-gun.wld'});
+         const [download] = await Promise.all([page.waitForEvent('download', {timeout: WaitLimit}),
+                                               link.click()]);
+         check((await readFile(await download.path())).equals(saved),
+               'the library\'s link does not give the saved world');
+         // The storage working again: what it held is still there, whole.
+         await setStorageFault(page, null);
+         await page.reload();
+         await waitForHelpPage(page);
+         check(JSON.stringify(await libraryContents(page)) === JSON.stringify(stored),
+               'the stored library changed');
+       });
+}
+
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
   check(existsSync(reference), `no ${reference} (the native test build makes it)`);
