@@ -77,6 +77,26 @@ async function runNative(files, steps) {
   }
 }
 
+// The generation a world file holds (its third line); NaN if it has none.
+function worldGeneration(world) {
+  return Number((world.toString('latin1').split('\r\n')[2] ?? '').split('\t')[0]);
+}
+
+// Whether the native program, given the world `start` as glider-gun.wld, run
+// for as many cycles as `saved` is on from it and saved at its exit prompt,
+// writes exactly `saved`.
+async function nativeSavesSame(start, saved) {
+  const cycles = worldGeneration(saved) - worldGeneration(start);
+  for (let idle = Math.max(0, cycles - 3); idle <= cycles + 1; ++idle) {
+    const native = await runNative({'glider-gun.wld': start},
+                                   ['--world', 'glider-gun.wld', 'key=20', `idle=${idle}`,
+                                    'key=1b', 'key=0d']);
+    check(native.output.startsWith('exit 0'), `native: ${native.output}`);
+    if (native.files['glider-gun.wld'].equals(saved)) return true;
+  }
+  return false;
+}
+
 // Where the canvas (RGBA bytes) differs from a native screen (palette numbers).
 function firstDifference(rgba, screen) {
   for (let i = 0; i < screen.length; ++i) {
@@ -133,14 +153,19 @@ async function titleRowColours(page) {
 
 
 
-// Presses Space on the help page and waits until the screen shows something else.
+// Presses Space on the help page and waits until the screen shows something
+// else (the pixels compared in the page).
 async function leaveHelpPage(page) {
-  const help = await screenRows(page, 0, 480);
-  await page.keyboard.press('Space');
-  await waitFor('the screen after the help page', async () => {
-    const now = await screenRows(page, 0, 480);
-    return now.some((value, i) => value !== help[i]);
+  await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    window.quorvinHelpPixels = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
   });
+  await page.keyboard.press('Space');
+  await waitFor('the screen after the help page', () => page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const now = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+    return now.some((value, i) => value !== window.quorvinHelpPixels[i]);
+  }));
 }
 
 async function waitForEnd(page) {
@@ -218,17 +243,8 @@ test('a world run and saved gives the native program\'s bytes, kept across a rel
        check(end.code === 0, `exit code ${end.code}, console ${end.console}`);
        const saved = await libraryFile(page, 'glider-gun.wld');
        check(saved !== null && !saved.equals(start), 'the world was not saved');
-       const generation = Number(saved.toString('latin1').split('\r\n')[2].split('\t')[0]);
-       // The native run with as many cycles as the page ran: the same file.
-       let matched = false;
-       for (let idle = Math.max(0, generation - 3); idle <= generation + 1 && !matched; ++idle) {
-         const native = await runNative({'glider-gun.wld': start},
-                                        ['--world', 'glider-gun.wld', 'key=20', `idle=${idle}`,
-                                         'key=1b', 'key=0d']);
-         check(native.output.startsWith('exit 0'), `native: ${native.output}`);
-         matched = native.files['glider-gun.wld'].equals(saved);
-       }
-       check(matched, `no native run saved the same bytes (generation ${generation})`);
+       check(await nativeSavesSame(start, saved),
+             `no native run saved the same bytes (generation ${worldGeneration(saved)})`);
        await page.reload();
        await waitForHelpPage(page);
        const kept = await libraryFile(page, 'glider-gun.wld');
@@ -576,6 +592,71 @@ for (const failure of StorageFailures) {
                'the stored library changed');
        });
 }
+
+// The keys of the records in every IndexedDB database of the page's origin.
+async function storedKeys(page) {
+  return page.evaluate(async () => {
+    const done = (request) => new Promise((resolve, reject) => {
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const keys = [];
+    for (const {name} of await indexedDB.databases()) {
+      const database = await done(indexedDB.open(name));
+      for (const store of database.objectStoreNames) {
+        const stored = await done(database.transaction(store).objectStore(store).getAllKeys());
+        keys.push(...stored.map((key) => `${name}: ${key}`));
+      }
+      database.close();
+    }
+    return keys.sort();
+  });
+}
+
+test('a reload as a world is saved leaves it whole, old or new, and no file of its own',
+     async (page, address) => {
+       // When the Enter that saves comes, in milliseconds after the reload
+       // was asked for (before it when negative): the page goes before the
+       // save, during it or after it.
+       for (const offset of [-2, 0, 1, 2, 3, 4, 6, 9]) {
+         await page.goto(`${address}?world=glider-gun.wld`);
+         await waitForHelpPage(page);
+         const before = await libraryFile(page, 'glider-gun.wld');
+         const names = (await libraryContents(page)).map(([name]) => name);
+         const keys = await storedKeys(page);
+         await leaveHelpPage(page);
+         await page.waitForTimeout(300);
+         await page.keyboard.press('Escape');
+         await page.waitForTimeout(300);
+         await page.evaluate((enterAfter) => {
+           window.quorvinLeaving = true;
+           const enter = () => document.dispatchEvent(
+               new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter', bubbles: true}));
+           const reload = () => location.reload();
+           if (enterAfter < 0) {
+             enter();
+             setTimeout(reload, -enterAfter);
+           } else {
+             reload();
+             setTimeout(enter, enterAfter);
+           }
+         }, offset);
+         await waitFor('the page reloaded', () =>
+           page.evaluate(() => window.quorvinLeaving !== true).catch(() => false));
+         await waitForHelpPage(page);
+         const after = await libraryFile(page, 'glider-gun.wld');
+         check(after !== null, `Enter at ${offset} ms: the world is gone`);
+         check(after.equals(before) || await nativeSavesSame(before, after),
+               `Enter at ${offset} ms: the world is neither the old one nor a whole save ` +
+               `(${after.length} bytes, generation ${worldGeneration(after)})`);
+         const namesAfter = (await libraryContents(page)).map(([name]) => name);
+         check(JSON.stringify(namesAfter) === JSON.stringify(names),
+               `Enter at ${offset} ms: the library holds ${namesAfter}`);
+         const keysAfter = await storedKeys(page);
+         check(JSON.stringify(keysAfter) === JSON.stringify(keys),
+               `Enter at ${offset} ms: the storage holds ${keysAfter}`);
+       }
+     });
 
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
