@@ -88,13 +88,15 @@ function libraryChanged(path) {
 
 // The library in the browser's storage: an IndexedDB database named after
 // the library's path, one record per file and folder keyed by its path, in
-// the form Emscripten's IDBFS gives them, so that a library stored by an
-// earlier version of the page loads as it is. The library's file system is
-// IDBFS's, files in memory, with a sync of its own: each store is one
-// transaction, so the storage holds the library as it was at one moment and
-// never part of a change, and each outcome is reported once, a refusal or an
-// abort (as when the storage is full) included. Syncs -- the page's, the
-// program's and those of an fsync -- take turns.
+// the form Emscripten's IDBFS gives them (with their index by time), so that
+// a library stored by an earlier version of the page loads as it is, and the
+// other way round. The library's file system is IDBFS's, files in memory,
+// with a sync of its own: each store is one transaction, so the storage
+// holds the library as it was at one moment and never part of a change, and
+// each outcome is reported once, a refusal or an abort (as when the storage
+// is full) included. A store puts what this page changed and deletes what it
+// removed, so that what another page open at the same time stored stays.
+// Syncs -- the page's, the program's and those of an fsync -- take turns.
 var StorageVersion = 21;
 var StoredFiles = 'FILE_DATA';
 var StoredTimes = 'timestamp';
@@ -110,9 +112,10 @@ var StorageRefused = 'The library could not be kept in this browser\'s storage (
 
 // The open database, or null.
 var storage = null;
-// Whether the library was loaded from the storage. Until it is, a store
-// would replace what the storage holds with what this visit has: none is made.
-var storageLoaded = false;
+// The times of the library's files and folders (path: milliseconds) as the
+// storage holds them from this page, null until the library was loaded from
+// it: without that no store is made, since what the storage holds is not known.
+var storedTimes = null;
 var storageTurn = Promise.resolve();
 
 function forgetStorage(database) {
@@ -224,47 +227,55 @@ function libraryEntries() {
   return entries;
 }
 
-// Stores the library as it is now: what changed since the storage took it
-// is put, what is no longer there deleted, in one transaction.
+// Stores what changed in the library since it was loaded or last stored:
+// its files and folders that are new or were written are put, those no
+// longer there deleted.
 function storeLibrary(then) {
-  if (!storageLoaded) {
+  if (!storedTimes) {
     then(new Error('the library was not loaded from the storage'));
     return;
   }
-  inStorage('readwrite', function(files, fail) {
-    var storedTimes = {};
-    files.index(StoredTimes).openKeyCursor().onsuccess = guarded(fail, function(event) {
-      var cursor = event.target.result;
-      if (cursor) {
-        storedTimes[cursor.primaryKey] = Number(cursor.key);
-        cursor.continue();
-        return;
-      }
-      var entries = libraryEntries();
-      Object.keys(storedTimes).forEach(function(path) {
-        if (!entries[path]) files.delete(path);
-      });
-      Object.keys(entries).forEach(function(path) {
-        var status = entries[path];
-        if (storedTimes[path] === Number(status.mtime)) return;
-        var record = {timestamp: status.mtime, mode: status.mode};
-        if (FS.isFile(status.mode)) record.contents = FS.readFile(path);
-        files.put(record, path);
-      });
+  var times = {};
+  var gone = [];
+  inStorage('readwrite', function(files) {
+    var entries = libraryEntries();
+    Object.keys(storedTimes).forEach(function(path) {
+      if (entries[path]) return;
+      gone.push(path);
+      files.delete(path);
     });
-  }, then);
+    Object.keys(entries).forEach(function(path) {
+      var status = entries[path];
+      if (storedTimes[path] === Number(status.mtime)) return;
+      var record = {timestamp: status.mtime, mode: status.mode};
+      if (FS.isFile(status.mode)) record.contents = FS.readFile(path);
+      files.put(record, path);
+      times[path] = Number(status.mtime);
+    });
+  }, function(error) {
+    if (!error) {
+      gone.forEach(function(path) { delete storedTimes[path]; });
+      Object.assign(storedTimes, times);
+    }
+    then(error);
+  });
 }
 
-// Writes what the storage holds into the library, which is still empty:
-// each folder before what it holds.
+// Writes the storage's records into the library, which is still empty, each
+// folder before what it holds; returns their times (a folder's as its files
+// left it). A temporary save left over is not written but counted, so that
+// the next store deletes it.
 function placeStored(records) {
+  var times = {};
   records.sort(function(a, b) {
     return a.path < b.path ? -1 : a.path > b.path ? 1 : 0;
   });
   records.forEach(function(entry) {
     var path = entry.path;
     var record = entry.record;
+    var time = Number(record.timestamp);
     if (!path.startsWith(LibraryPath + '/')) return;
+    times[path] = time;
     if (TemporarySave.test(path.slice(path.lastIndexOf('/') + 1))) return;
     if (FS.isDir(record.mode)) {
       if (!FS.analyzePath(path).exists) FS.mkdir(path, record.mode);
@@ -272,9 +283,11 @@ function placeStored(records) {
       FS.writeFile(path, record.contents, {canOwn: true});
       FS.chmod(path, record.mode);
     }
-    var time = Number(record.timestamp);
     FS.utime(path, time, time);
   });
+  var entries = libraryEntries();
+  Object.keys(entries).forEach(function(path) { times[path] = Number(entries[path].mtime); });
+  return times;
 }
 
 function loadLibrary(then) {
@@ -289,12 +302,11 @@ function loadLibrary(then) {
   }, function(error) {
     if (!error) {
       try {
-        placeStored(records);
+        storedTimes = placeStored(records);
       } catch (placing) {
         error = placing;
       }
     }
-    storageLoaded = !error;
     then(error);
   });
 }

@@ -658,6 +658,36 @@ test('a reload as a world is saved leaves it whole, old or new, and no file of i
        }
      });
 
+test('two pages open at once each keep their changes, neither undoing the other\'s',
+     async (page, address) => {
+       const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
+       const add = async (each, name) => {
+         await each.setInputFiles('#add-files', {name, mimeType: 'application/octet-stream', buffer: world});
+         await waitFor(`${name} added`, async () =>
+           (await each.textContent('#library-message')).includes(`Added '${name}' to the library`));
+       };
+       const other = await page.context().newPage();
+       for (const each of [page, other]) {
+         await each.goto(`${address}?world=glider-gun.wld`);
+         await waitForHelpPage(each);
+       }
+       await add(page, 'first.wld');
+       await runAndSave(page);
+       check((await waitForEnd(page)).code === 0, 'the program did not end with 0');
+       const saved = await libraryFile(page, 'glider-gun.wld');
+       await add(other, 'second.wld');
+       await add(page, 'third.wld');
+       await other.close();
+       await page.reload();
+       await waitForHelpPage(page);
+       for (const name of ['first.wld', 'second.wld', 'third.wld']) {
+         const kept = await libraryFile(page, name);
+         check(kept && kept.equals(world), `${name} is not in the library`);
+       }
+       const kept = await libraryFile(page, 'glider-gun.wld');
+       check(kept && kept.equals(saved), 'the saved world is not in the library');
+     });
+
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
   check(existsSync(reference), `no ${reference} (the native test build makes it)`);
