@@ -394,8 +394,11 @@ function openLibrary() {
   });
 }
 
+// The name an added file gets in the library: no slash or control character,
+// and no dot first (the list leaves such names out, and the storage a save's
+// temporary file).
 function uploadName(name) {
-  return name.replace(/[\/\x00-\x1f]/g, '_');
+  return name.replace(/[\/\x00-\x1f]/g, '_').replace(/^\./, '_');
 }
 
 // Pattern files the converter turns into worlds, by their extensions.

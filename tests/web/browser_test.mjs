@@ -688,6 +688,26 @@ test('two pages open at once each keep their changes, neither undoing the other\
        check(kept && kept.equals(saved), 'the saved world is not in the library');
      });
 
+test('an added file whose name starts with a dot is listed under a name with _ for the dot',
+     async (page, address) => {
+       const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
+       await page.goto(address);
+       await waitForHelpPage(page);
+       // A hidden name, and one like a save's temporary file, which is never stored.
+       for (const [given, taken] of [['.hidden.wld', '_hidden.wld'],
+                                     ['.quorvin-save-mine.wld', '_quorvin-save-mine.wld']]) {
+         await page.setInputFiles('#add-files', {name: given, mimeType: 'application/octet-stream',
+                                                 buffer: world});
+         await waitFor(`${given} added`, async () =>
+           (await page.textContent('#library-message')).includes(`Added '${taken}' to the library`));
+       }
+       await page.reload();
+       await waitForHelpPage(page);
+       const listed = await page.$$eval('#files a', (links) => links.map((a) => a.download));
+       check(listed.includes('_hidden.wld') && listed.includes('_quorvin-save-mine.wld'),
+             `library: ${listed}`);
+     });
+
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
   check(existsSync(reference), `no ${reference} (the native test build makes it)`);
