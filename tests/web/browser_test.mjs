@@ -369,6 +369,11 @@ test('an added RLE pattern becomes the native converter\'s world; a broken one i
        check((await waitForEnd(page)).code === 255, 'the converted world did not start');
      });
 
+// Chooses a file of `name` holding `bytes` in the page's "Add files" input.
+async function chooseFile(page, name, bytes) {
+  await page.setInputFiles('#add-files', {name, mimeType: 'application/octet-stream', buffer: bytes});
+}
+
 // Where the canvas is and how large it is drawn, with the window's size and
 // the element in full screen (its id), if any.
 async function screenPlacement(page) {
@@ -418,7 +423,7 @@ test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by
        await waitForHelpPage(page);
        for (const key of ['F11', 'Alt+Enter']) {
          await page.keyboard.press(key);
-         const full = await waitForPlacement(page, `full screen after ${key}, scaled`, inFullScreen);
+         const full = await waitForPlacement(page, `full screen after ${key}`, inFullScreen);
          check(full.width === 1280, `full screen after ${key}: ${full.width} pixels wide`);
          // The window resized while in full screen: three times over.
          await page.setViewportSize({width: 2000, height: 1500});
@@ -464,14 +469,12 @@ test('an added file of 16 MiB is kept whole; one byte more is refused, the libra
        await page.goto(address);
        await waitForHelpPage(page);
        const before = await libraryContents(page);
-       await page.setInputFiles('#add-files', {name: 'huge.wld', mimeType: 'application/octet-stream',
-                                               buffer: Buffer.concat([largest, Buffer.from('x')])});
+       await chooseFile(page, 'huge.wld', Buffer.concat([largest, Buffer.from('x')]));
        await waitFor('the refusal', async () =>
          (await page.textContent('#library-message')).includes('larger than 16 MiB'));
        check(JSON.stringify(await libraryContents(page)) === JSON.stringify(before),
              'the library changed with a refused file');
-       await page.setInputFiles('#add-files', {name: 'largest.wld', mimeType: 'application/octet-stream',
-                                               buffer: largest});
+       await chooseFile(page, 'largest.wld', largest);
        await waitFor('the largest file added', async () =>
          (await page.textContent('#library-message')).includes('Added \'largest.wld\''));
        await page.reload();
@@ -499,9 +502,13 @@ function installStorageFaults(key) {
   const fault = () => sessionStorage.getItem(key);
   const open = IDBFactory.prototype.open;
   // A database of a newer version than any open asks for.
-  if (fault() === 'open-fails') open.call(indexedDB, 'newer', 2).onsuccess = (e) => e.target.result.close();
+  if (fault() === 'open-fails') {
+    open.call(indexedDB, 'newer', 2).onsuccess = (event) => event.target.result.close();
+  }
   IDBFactory.prototype.open = function(...args) {
-    if (fault() === 'open-throws') throw new DOMException('Access to storage is not allowed.', 'SecurityError');
+    if (fault() === 'open-throws') {
+      throw new DOMException('Access to storage is not allowed.', 'SecurityError');
+    }
     if (fault() === 'open-fails') return open.call(this, 'newer', 1);
     return open.apply(this, args);
   };
@@ -516,7 +523,9 @@ function installStorageFaults(key) {
   }
   const put = givenUp(IDBObjectStore.prototype.put, 'write-aborted');
   IDBObjectStore.prototype.put = function(...args) {
-    if (fault() === 'write-refused') throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    if (fault() === 'write-refused') {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    }
     return put.apply(this, args);
   };
 }
@@ -549,8 +558,7 @@ for (const failure of StorageFailures) {
          const example = await readFile(path.join(top, 'worlds/glider-gun.wld'));
          await page.goto(address);
          await waitForHelpPage(page);
-         await page.setInputFiles('#add-files',
-                                  {name: 'mine.wld', mimeType: 'application/octet-stream', buffer: mine});
+         await chooseFile(page, 'mine.wld', mine);
          await waitFor('the file added', async () =>
            (await page.textContent('#library-message')).includes('Added \'mine.wld\''));
          const stored = await libraryContents(page);
@@ -564,8 +572,7 @@ for (const failure of StorageFailures) {
            await page.goto(`${address}?world=glider-gun.wld`);
            await waitForHelpPage(page);
            await setStorageFault(page, failure.fault);
-           await page.setInputFiles('#add-files', {name: 'other.wld', mimeType: 'application/octet-stream',
-                                                   buffer: mine});
+           await chooseFile(page, 'other.wld', mine);
            await waitFor('the page saying the added file is not kept', async () => {
              const message = await page.textContent('#library-message');
              return message.includes('other.wld') && message.includes('storage');
@@ -662,7 +669,7 @@ test('two pages open at once each keep their changes, neither undoing the other\
      async (page, address) => {
        const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
        const add = async (each, name) => {
-         await each.setInputFiles('#add-files', {name, mimeType: 'application/octet-stream', buffer: world});
+         await chooseFile(each, name, world);
          await waitFor(`${name} added`, async () =>
            (await each.textContent('#library-message')).includes(`Added '${name}' to the library`));
        };
@@ -696,10 +703,9 @@ test('an added file whose name starts with a dot is listed under a name with _ f
        // A hidden name, and one like a save's temporary file, which is never stored.
        for (const [given, taken] of [['.hidden.wld', '_hidden.wld'],
                                      ['.quorvin-save-mine.wld', '_quorvin-save-mine.wld']]) {
-         await page.setInputFiles('#add-files', {name: given, mimeType: 'application/octet-stream',
-                                                 buffer: world});
+         await chooseFile(page, given, world);
          await waitFor(`${given} added`, async () =>
-           (await page.textContent('#library-message')).includes(`Added '${taken}' to the library`));
+           (await page.textContent('#library-message')).includes(`Added '${taken}'`));
        }
        await page.reload();
        await waitForHelpPage(page);
