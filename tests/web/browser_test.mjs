@@ -8,6 +8,7 @@ import {mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
 import os from 'node:os';
 import {existsSync} from 'node:fs';
 import {execFileSync} from 'node:child_process';
+import {createHash} from 'node:crypto';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
@@ -76,6 +77,26 @@ async function runNative(files, steps) {
   }
 }
 
+// The generation a world file holds (its third line); NaN if it has none.
+function worldGeneration(world) {
+  return Number((world.toString('latin1').split('\r\n')[2] ?? '').split('\t')[0]);
+}
+
+// Whether the native program, given the world `start` as glider-gun.wld, run
+// for as many cycles as `saved` is on from it and saved at its exit prompt,
+// writes exactly `saved`.
+async function nativeSavesSame(start, saved) {
+  const cycles = worldGeneration(saved) - worldGeneration(start);
+  for (let idle = Math.max(0, cycles - 3); idle <= cycles + 1; ++idle) {
+    const native = await runNative({'glider-gun.wld': start},
+                                   ['--world', 'glider-gun.wld', 'key=20', `idle=${idle}`,
+                                    'key=1b', 'key=0d']);
+    check(native.output.startsWith('exit 0'), `native: ${native.output}`);
+    if (native.files['glider-gun.wld'].equals(saved)) return true;
+  }
+  return false;
+}
+
 // Where the canvas (RGBA bytes) differs from a native screen (palette numbers).
 function firstDifference(rgba, screen) {
   for (let i = 0; i < screen.length; ++i) {
@@ -132,6 +153,21 @@ async function titleRowColours(page) {
 
 
 
+// Presses Space on the help page and waits until the screen shows something
+// else (the pixels compared in the page).
+async function leaveHelpPage(page) {
+  await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    window.quorvinHelpPixels = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+  });
+  await page.keyboard.press('Space');
+  await waitFor('the screen after the help page', () => page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const now = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+    return now.some((value, i) => value !== window.quorvinHelpPixels[i]);
+  }));
+}
+
 async function waitForEnd(page) {
   await page.waitForFunction(() => window.quorvinExitCode !== undefined, null,
                              {timeout: WaitLimit});
@@ -159,12 +195,7 @@ test('the help page shows, a key leaves it, Esc at the world-name prompt ends wi
        const colours = await titleRowColours(page);
        check([...colours].every((c) => c === '255,255,85' || c === '0,0,0'),
              `the title row has colours other than yellow and black: ${[...colours]}`);
-       const help = await screenRows(page, 0, 480);
-       await page.keyboard.press('Space');
-       await waitFor('the world-name prompt in place of the help page', async () => {
-         const now = await screenRows(page, 0, 480);
-         return now.some((value, i) => value !== help[i]);
-       });
+       await leaveHelpPage(page);
        await page.keyboard.press('Escape');
        const end = await waitForEnd(page);
        check(end.code === 0, `exit code ${end.code}`);
@@ -212,17 +243,8 @@ test('a world run and saved gives the native program\'s bytes, kept across a rel
        check(end.code === 0, `exit code ${end.code}, console ${end.console}`);
        const saved = await libraryFile(page, 'glider-gun.wld');
        check(saved !== null && !saved.equals(start), 'the world was not saved');
-       const generation = Number(saved.toString('latin1').split('\r\n')[2].split('\t')[0]);
-       // The native run with as many cycles as the page ran: the same file.
-       let matched = false;
-       for (let idle = Math.max(0, generation - 3); idle <= generation + 1 && !matched; ++idle) {
-         const native = await runNative({'glider-gun.wld': start},
-                                        ['--world', 'glider-gun.wld', 'key=20', `idle=${idle}`,
-                                         'key=1b', 'key=0d']);
-         check(native.output.startsWith('exit 0'), `native: ${native.output}`);
-         matched = native.files['glider-gun.wld'].equals(saved);
-       }
-       check(matched, `no native run saved the same bytes (generation ${generation})`);
+       check(await nativeSavesSame(start, saved),
+             `no native run saved the same bytes (generation ${worldGeneration(saved)})`);
        await page.reload();
        await waitForHelpPage(page);
        const kept = await libraryFile(page, 'glider-gun.wld');
@@ -373,8 +395,7 @@ test('a world in Block cells of 1 and 2 pixels is drawn as the native program dr
          const start = soupWorld(width, height);
          await page.goto(address);
          await waitForHelpPage(page);
-         await page.setInputFiles('#add-files',
-                                  {name, mimeType: 'application/octet-stream', buffer: start});
+         await chooseFile(page, name, start);
          await waitFor(`${name} listed`, async () =>
            (await page.$$eval('#files a', (links) => links.map((a) => a.download))).includes(name));
          await page.goto(`${address}?world=${name}`);
@@ -451,6 +472,351 @@ test('the cell editor\'s cursor blinks on the page and follows the arrow keys',
        await waitFor('the cursor on the second cell', () => cursorLit(10, 3));
        await page.keyboard.press('Control+c');
        check((await waitForEnd(page)).code === 255, 'Ctrl+C did not end the editor');
+     });
+
+// Chooses a file of `name` holding `bytes` in the page's "Add files" input.
+async function chooseFile(page, name, bytes) {
+  await page.setInputFiles('#add-files', {name, mimeType: 'application/octet-stream', buffer: bytes});
+}
+
+// Where the canvas is and how large it is drawn, with the window's size and
+// the element in full screen (its id), if any.
+async function screenPlacement(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return {full: document.fullscreenElement ? document.fullscreenElement.id : null,
+            x: box.x, y: box.y, width: box.width, height: box.height,
+            windowWidth: window.innerWidth, windowHeight: window.innerHeight};
+  });
+}
+
+// What is wrong with a full screen placement, or null: the screen is to be
+// drawn at a whole multiple of 640 x 480, the largest that fits the window
+// (1 when not even that does), inside the window.
+function wholeScaleFault(placement) {
+  const scale = placement.width / 640;
+  const fits = (k) => 640 * k <= placement.windowWidth && 480 * k <= placement.windowHeight;
+  const inside = placement.x >= 0 && placement.y >= 0 &&
+      placement.x + placement.width <= placement.windowWidth &&
+      placement.y + placement.height <= placement.windowHeight;
+  if (!Number.isInteger(scale) || placement.height !== 480 * scale) return 'not a whole multiple';
+  if (!(fits(scale) || scale === 1) || fits(scale + 1)) return 'not the largest multiple that fits';
+  if (fits(scale) && !inside) return 'not inside the window';
+  return null;
+}
+
+// Waits until `wanted` holds for the screen's placement, and returns it.
+async function waitForPlacement(page, description, wanted) {
+  let placement = null;
+  try {
+    await waitFor(description, async () => wanted(placement = await screenPlacement(page)));
+  } catch (error) {
+    throw new Error(`${error.message}; last seen ${JSON.stringify(placement)}`);
+  }
+  return placement;
+}
+
+const inFullScreen = (placement) =>
+  placement.full === 'screen-frame' && wholeScaleFault(placement) === null;
+
+test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by whole multiples',
+     async (page, address) => {
+       // A window where the page alone shows the screen once and full screen
+       // twice over.
+       await page.setViewportSize({width: 1300, height: 1000});
+       await page.goto(address);
+       await waitForHelpPage(page);
+       for (const key of ['F11', 'Alt+Enter']) {
+         await page.keyboard.press(key);
+         const full = await waitForPlacement(page, `full screen after ${key}`, inFullScreen);
+         check(full.width === 1280, `full screen after ${key}: ${full.width} pixels wide`);
+         // The window resized while in full screen: three times over.
+         await page.setViewportSize({width: 2000, height: 1500});
+         await waitForPlacement(page, 'full screen in the larger window',
+                                (now) => inFullScreen(now) && now.width === 1920);
+         await page.setViewportSize({width: 1300, height: 1000});
+         await page.keyboard.press(key);
+         await waitForPlacement(page, `full screen left after ${key} again`,
+                                (now) => now.full === null && now.width === 640 && now.height === 480);
+       }
+       // The keys reach the program in full screen; its end leaves full
+       // screen, so that the status and the Start again button are seen.
+       await page.keyboard.press('F11');
+       await waitForPlacement(page, 'full screen', inFullScreen);
+       await leaveHelpPage(page);
+       await page.keyboard.press('Escape');
+       const end = await waitForEnd(page);
+       check(end.code === 0, `exit code ${end.code} after Space and Esc in full screen`);
+       await waitForPlacement(page, 'full screen left at the end', (now) => now.full === null);
+     });
+
+// The SHA-256 of a library file, computed in the page (for files too large
+// to hand over whole); null when there is no such file.
+async function libraryFileDigest(page, name) {
+  return page.evaluate(async (file) => {
+    const path = '/library/' + file;
+    if (!FS.analyzePath(path).exists) return null;
+    const digest = await crypto.subtle.digest('SHA-256', FS.readFile(path));
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  }, name);
+}
+
+function sha256(bytes) {
+  return createHash('sha256').update(bytes).digest('hex');
+}
+
+test('an added file of 16 MiB is kept whole; one byte more is refused, the library unchanged',
+     async (page, address) => {
+       const Limit = 16 * 1024 * 1024;
+       // Bytes that differ along the file, so that a part lost or moved shows.
+       const largest = Buffer.alloc(Limit);
+       for (let i = 0; i < Limit; i += 4) largest.writeUInt32LE(i, i);
+       await page.goto(address);
+       await waitForHelpPage(page);
+       const before = await libraryContents(page);
+       await chooseFile(page, 'huge.wld', Buffer.concat([largest, Buffer.from('x')]));
+       await waitFor('the refusal', async () =>
+         (await page.textContent('#library-message')).includes('larger than 16 MiB'));
+       check(JSON.stringify(await libraryContents(page)) === JSON.stringify(before),
+             'the library changed with a refused file');
+       await chooseFile(page, 'largest.wld', largest);
+       await waitFor('the largest file added', async () =>
+         (await page.textContent('#library-message')).includes('Added \'largest.wld\''));
+       await page.reload();
+       await waitForHelpPage(page);
+       check(await libraryFileDigest(page, 'largest.wld') === sha256(largest),
+             'the file of 16 MiB was not kept whole across a reload');
+       check(await libraryFile(page, 'huge.wld') === null, 'the refused file is in the library');
+     });
+
+// Runs the world a little, ends the run with Esc and answers the exit
+// prompt's question with its default (Y): the world is saved.
+async function runAndSave(page) {
+  await leaveHelpPage(page);
+  await page.waitForTimeout(300);
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(300);
+  await page.keyboard.press('Enter');
+}
+
+// The browser's storage made to fail the way the session storage's
+// StorageFault names, looked up at every call, so that a test switches it
+// on and off across reloads. Installed before the page's scripts run.
+const StorageFault = 'quorvin-test-storage-fault';
+function installStorageFaults(key) {
+  const fault = () => sessionStorage.getItem(key);
+  const open = IDBFactory.prototype.open;
+  // A database of a newer version than any open asks for.
+  if (fault() === 'open-fails') {
+    open.call(indexedDB, 'newer', 2).onsuccess = (event) => event.target.result.close();
+  }
+  IDBFactory.prototype.open = function(...args) {
+    if (fault() === 'open-throws') {
+      throw new DOMException('Access to storage is not allowed.', 'SecurityError');
+    }
+    if (fault() === 'open-fails') return open.call(this, 'newer', 1);
+    return open.apply(this, args);
+  };
+  // A request the browser gives up, taking its transaction with it.
+  const givenUp = (real, when) => function(...args) {
+    const request = real.apply(this, args);
+    if (fault() === when) this.transaction.abort();
+    return request;
+  };
+  for (const method of ['get', 'getAll', 'openCursor']) {
+    IDBObjectStore.prototype[method] = givenUp(IDBObjectStore.prototype[method], 'read-fails');
+  }
+  const put = givenUp(IDBObjectStore.prototype.put, 'write-aborted');
+  IDBObjectStore.prototype.put = function(...args) {
+    if (fault() === 'write-refused') {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    }
+    return put.apply(this, args);
+  };
+}
+
+async function setStorageFault(page, fault) {
+  await page.evaluate(([key, value]) => {
+    if (value) sessionStorage.setItem(key, value); else sessionStorage.removeItem(key);
+  }, [StorageFault, fault]);
+}
+
+const StorageLine = 'quorvin: the world library could not be kept in the browser\'s storage';
+
+// The storage failing from the start of a visit (as in a private window, or
+// a stored library that cannot be read back), or once the library was
+// loaded (full): the page says so, the program runs and saves for the
+// visit, nothing waits for ever, and the stored library stays as it was.
+const StorageFailures = [
+  {name: 'opening the storage throws', fault: 'open-throws', fromStart: true},
+  {name: 'opening the storage fails', fault: 'open-fails', fromStart: true},
+  {name: 'the stored library cannot be read', fault: 'read-fails', fromStart: true},
+  {name: 'a write is refused as over the quota', fault: 'write-refused', fromStart: false},
+  {name: 'the write transaction is aborted', fault: 'write-aborted', fromStart: false},
+];
+
+for (const failure of StorageFailures) {
+  test(`storage failing (${failure.name}): the page says so, the stored library stays whole`,
+       async (page, address) => {
+         await page.addInitScript(installStorageFaults, StorageFault);
+         const mine = await readFile(path.join(top, 'worlds/oscillators.wld'));
+         const example = await readFile(path.join(top, 'worlds/glider-gun.wld'));
+         await page.goto(address);
+         await waitForHelpPage(page);
+         await chooseFile(page, 'mine.wld', mine);
+         await waitFor('the file added', async () =>
+           (await page.textContent('#library-message')).includes('Added \'mine.wld\''));
+         const stored = await libraryContents(page);
+         if (failure.fromStart) {
+           await setStorageFault(page, failure.fault);
+           await page.goto(`${address}?world=glider-gun.wld`);
+           await waitForHelpPage(page);
+           await waitFor('the page saying the storage is not used', async () =>
+             (await page.textContent('#library-message')).includes('storage'));
+         } else {
+           await page.goto(`${address}?world=glider-gun.wld`);
+           await waitForHelpPage(page);
+           await setStorageFault(page, failure.fault);
+           await chooseFile(page, 'other.wld', mine);
+           await waitFor('the page saying the added file is not kept', async () => {
+             const message = await page.textContent('#library-message');
+             return message.includes('other.wld') && message.includes('storage');
+           });
+         }
+         await runAndSave(page);
+         const end = await waitForEnd(page);
+         check(end.code === 0, `exit code ${end.code}`);
+         check(end.console.includes(StorageLine), `console: ${JSON.stringify(end.console)}`);
+         // The save is in the library for the rest of the visit: listed, and
+         // its link gives the saved bytes.
+         const saved = await libraryFile(page, 'glider-gun.wld');
+         check(saved && !saved.equals(example), 'the world was not saved for the visit');
+         const link = page.locator('#files a', {hasText: 'glider-gun.wld'});
+         const [download] = await Promise.all([page.waitForEvent('download', {timeout: WaitLimit}),
+                                               link.click()]);
+         check((await readFile(await download.path())).equals(saved),
+               'the library\'s link does not give the saved world');
+         // The storage working again: what it held is still there, whole.
+         await setStorageFault(page, null);
+         await page.reload();
+         await waitForHelpPage(page);
+         check(JSON.stringify(await libraryContents(page)) === JSON.stringify(stored),
+               'the stored library changed');
+       });
+}
+
+// The keys of the records in every IndexedDB database of the page's origin.
+async function storedKeys(page) {
+  return page.evaluate(async () => {
+    const done = (request) => new Promise((resolve, reject) => {
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const keys = [];
+    for (const {name} of await indexedDB.databases()) {
+      const database = await done(indexedDB.open(name));
+      for (const store of database.objectStoreNames) {
+        const stored = await done(database.transaction(store).objectStore(store).getAllKeys());
+        keys.push(...stored.map((key) => `${name}: ${key}`));
+      }
+      database.close();
+    }
+    return keys.sort();
+  });
+}
+
+test('a reload as a world is saved leaves it whole, old or new, and no file of its own',
+     async (page, address) => {
+       // When the Enter that saves comes, in milliseconds after the reload
+       // was asked for (before it when negative): the page goes before the
+       // save, during it or after it.
+       for (const offset of [-2, 0, 1, 2, 3, 4, 6, 9]) {
+         await page.goto(`${address}?world=glider-gun.wld`);
+         await waitForHelpPage(page);
+         const before = await libraryFile(page, 'glider-gun.wld');
+         const names = (await libraryContents(page)).map(([name]) => name);
+         const keys = await storedKeys(page);
+         await leaveHelpPage(page);
+         await page.waitForTimeout(300);
+         await page.keyboard.press('Escape');
+         await page.waitForTimeout(300);
+         await page.evaluate((enterAfter) => {
+           window.quorvinLeaving = true;
+           const enter = () => document.dispatchEvent(
+               new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter', bubbles: true}));
+           const reload = () => location.reload();
+           if (enterAfter < 0) {
+             enter();
+             setTimeout(reload, -enterAfter);
+           } else {
+             reload();
+             setTimeout(enter, enterAfter);
+           }
+         }, offset);
+         await waitFor('the page reloaded', () =>
+           page.evaluate(() => window.quorvinLeaving !== true).catch(() => false));
+         await waitForHelpPage(page);
+         const after = await libraryFile(page, 'glider-gun.wld');
+         check(after !== null, `Enter at ${offset} ms: the world is gone`);
+         check(after.equals(before) || await nativeSavesSame(before, after),
+               `Enter at ${offset} ms: the world is neither the old one nor a whole save ` +
+               `(${after.length} bytes, generation ${worldGeneration(after)})`);
+         const namesAfter = (await libraryContents(page)).map(([name]) => name);
+         check(JSON.stringify(namesAfter) === JSON.stringify(names),
+               `Enter at ${offset} ms: the library holds ${namesAfter}`);
+         const keysAfter = await storedKeys(page);
+         check(JSON.stringify(keysAfter) === JSON.stringify(keys),
+               `Enter at ${offset} ms: the storage holds ${keysAfter}`);
+       }
+     });
+
+test('two pages open at once each keep their changes, neither undoing the other\'s',
+     async (page, address) => {
+       const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
+       const add = async (each, name) => {
+         await chooseFile(each, name, world);
+         await waitFor(`${name} added`, async () =>
+           (await each.textContent('#library-message')).includes(`Added '${name}' to the library`));
+       };
+       const other = await page.context().newPage();
+       for (const each of [page, other]) {
+         await each.goto(`${address}?world=glider-gun.wld`);
+         await waitForHelpPage(each);
+       }
+       await add(page, 'first.wld');
+       await runAndSave(page);
+       check((await waitForEnd(page)).code === 0, 'the program did not end with 0');
+       const saved = await libraryFile(page, 'glider-gun.wld');
+       await add(other, 'second.wld');
+       await add(page, 'third.wld');
+       await other.close();
+       await page.reload();
+       await waitForHelpPage(page);
+       for (const name of ['first.wld', 'second.wld', 'third.wld']) {
+         const kept = await libraryFile(page, name);
+         check(kept && kept.equals(world), `${name} is not in the library`);
+       }
+       const kept = await libraryFile(page, 'glider-gun.wld');
+       check(kept && kept.equals(saved), 'the saved world is not in the library');
+     });
+
+test('an added file whose name starts with a dot is listed under a name with _ for the dot',
+     async (page, address) => {
+       const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
+       await page.goto(address);
+       await waitForHelpPage(page);
+       // A hidden name, and one like a save's temporary file, which is never stored.
+       for (const [given, taken] of [['.hidden.wld', '_hidden.wld'],
+                                     ['.quorvin-save-mine.wld', '_quorvin-save-mine.wld']]) {
+         await chooseFile(page, given, world);
+         await waitFor(`${given} added`, async () =>
+           (await page.textContent('#library-message')).includes(`Added '${taken}'`));
+       }
+       await page.reload();
+       await waitForHelpPage(page);
+       const listed = await page.$$eval('#files a', (links) => links.map((a) => a.download));
+       check(listed.includes('_hidden.wld') && listed.includes('_quorvin-save-mine.wld'),
+             `library: ${listed}`);
      });
 
 async function main() {
