@@ -165,11 +165,11 @@ bool BlocksFitScreen() {
 // ones, which are not a set, and for those built for other processors.
 const redraw::KernelSet* KernelSetOf(RedrawKernels kernels) {
   switch (kernels) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QUORVIN_HAS_256_BIT_KERNELS)
     case RedrawKernels::Avx2:
       return &redraw::avx2::Kernels;
 #endif
-#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
+#if defined(QUORVIN_HAS_128_BIT_KERNELS)
     case RedrawKernels::Ssse3:
       return &redraw::ssse3::Kernels;
 #endif

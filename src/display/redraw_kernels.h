@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/kernel_target.h"
+
 namespace quorvin::redraw {
 
 // The pixels a pass wrote: the box around every cell it drew or erased.
@@ -23,12 +25,12 @@ struct KernelSet {
   void (*redraw)(std::uint8_t* pixels, int cell_size, bool ages_shown, Touched& touched);
 };
 
-#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
+#if defined(QUORVIN_HAS_128_BIT_KERNELS)
 namespace ssse3 {
 extern const KernelSet Kernels;
 }
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QUORVIN_HAS_256_BIT_KERNELS)
 namespace avx2 {
 extern const KernelSet Kernels;
 }

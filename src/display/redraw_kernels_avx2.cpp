@@ -5,17 +5,18 @@
 
 #include "display/cells.h"
 #include "display/redraw_kernels.h"
+#include "platform/kernel_target.h"
 #include "platform/graphics.h"
 #include "world/world.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QUORVIN_HAS_256_BIT_KERNELS)
 #include <immintrin.h>
 
 namespace quorvin::redraw::avx2 {
 namespace {
 
-#define QUORVIN_KERNEL __attribute__((target("avx2")))
-#define QUORVIN_KERNEL_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define QUORVIN_KERNEL QUORVIN_KERNEL_FOR("avx2")
+#define QUORVIN_KERNEL_INLINE QUORVIN_KERNEL_INLINE_FOR("avx2")
 
 #include "platform/vector_ops_256.inc"
 

@@ -5,24 +5,18 @@
 
 #include "display/cells.h"
 #include "display/redraw_kernels.h"
+#include "platform/kernel_target.h"
 #include "platform/graphics.h"
 #include "world/world.h"
 
-#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
+#if defined(QUORVIN_HAS_128_BIT_KERNELS)
 #include <immintrin.h>
 
 namespace quorvin::redraw::ssse3 {
 namespace {
 
-#if defined(__wasm_simd128__)
-// The browser build: Emscripten maps the SSSE3 intrinsics onto WebAssembly's
-// SIMD, which the whole build is compiled for.
-#define QUORVIN_KERNEL
-#define QUORVIN_KERNEL_INLINE __attribute__((always_inline)) inline
-#else
-#define QUORVIN_KERNEL __attribute__((target("ssse3")))
-#define QUORVIN_KERNEL_INLINE __attribute__((target("ssse3"), always_inline)) inline
-#endif
+#define QUORVIN_KERNEL QUORVIN_KERNEL_FOR("ssse3")
+#define QUORVIN_KERNEL_INLINE QUORVIN_KERNEL_INLINE_FOR("ssse3")
 
 #include "platform/vector_ops_128.inc"
 

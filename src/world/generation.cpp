@@ -51,10 +51,10 @@ StepKernels ActiveStepKernels = BestStepKernels();
 namespace {
 
 const step::KernelSet& Kernels(StepKernels kernels) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QUORVIN_HAS_256_BIT_KERNELS)
   if (kernels == StepKernels::Avx2) return step::avx2::Kernels;
 #endif
-#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
+#if defined(QUORVIN_HAS_128_BIT_KERNELS)
   if (kernels == StepKernels::Sse2) return step::sse2::Kernels;
 #endif
   (void)kernels;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/kernel_target.h"
 #include "world/world.h"
 
 namespace quorvin::step {
@@ -58,12 +59,12 @@ struct KernelSet {
 namespace portable {
 extern const KernelSet Kernels;
 }
-#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
+#if defined(QUORVIN_HAS_128_BIT_KERNELS)
 namespace sse2 {
 extern const KernelSet Kernels;
 }
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QUORVIN_HAS_256_BIT_KERNELS)
 namespace avx2 {
 extern const KernelSet Kernels;
 }

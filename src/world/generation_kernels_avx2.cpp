@@ -1,14 +1,16 @@
 // The step's kernels on AVX2, 32 cells at a time; used only where the processor has AVX2.
 #include "world/generation_kernels.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#include "platform/kernel_target.h"
+
+#if defined(QUORVIN_HAS_256_BIT_KERNELS)
 #include <immintrin.h>
 
 namespace quorvin::step::avx2 {
 namespace {
 
-#define QUORVIN_KERNEL __attribute__((target("avx2")))
-#define QUORVIN_KERNEL_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define QUORVIN_KERNEL QUORVIN_KERNEL_FOR("avx2")
+#define QUORVIN_KERNEL_INLINE QUORVIN_KERNEL_INLINE_FOR("avx2")
 
 #include "platform/vector_ops_256.inc"
 
