@@ -164,6 +164,17 @@ constexpr int LongestWaitMs = 1000;
 // did not say what for: what it watches the clock for is seen in time.
 constexpr int LongestClockWatchNapMs = 32;
 
+// Writes the world library (the program's current directory) to the
+// browser's persistent storage and waits until that is done. When the storage
+// refuses it (full, or not available in a private window), says so in one
+// line on the console; the next change tries again.
+void PersistLibrary() {
+  if (QuorvinSyncLibrary() == 0) {
+    std::fprintf(stderr, "quorvin: the world library could not be kept in the browser's storage\n");
+    std::fflush(stderr);
+  }
+}
+
 // The 16 standard colours as the canvas's bytes R, G, B, A in memory.
 constexpr std::array<std::uint32_t, 16> RgbaPalette = PackedPalette(0, 8, 16);
 
@@ -297,8 +308,7 @@ struct BrowserBackend::Page {
   void Show();
   // Shows what changed if a frame is due; else asks for the next one.
   void ShowIfDue();
-  // Persists the library; a failure is one line on the console, and the
-  // next change tries again.
+  // Persists the library (PersistLibrary), counted as a yield to the browser.
   void KeepLibrary();
   // Delivers the keys that came.
   void Pump();
@@ -337,10 +347,7 @@ void BrowserBackend::Page::ShowIfDue() {
 }
 
 void BrowserBackend::Page::KeepLibrary() {
-  if (!PersistLibrary()) {
-    std::fprintf(stderr, "quorvin: the world library could not be kept in the browser's storage\n");
-    std::fflush(stderr);
-  }
+  PersistLibrary();
   last_yield = emscripten_get_now();
 }
 
@@ -532,14 +539,8 @@ void BrowserBackend::NothingDueBefore(std::uint64_t ms) {
   if (page_) page_->nothing_due_before = static_cast<double>(ms);
 }
 
-bool PersistLibrary() {
-  return QuorvinSyncLibrary() != 0;
-}
-
 void ReportProgramEnd(int code) {
-  if (QuorvinLibraryChanged() != 0 && !PersistLibrary()) {
-    std::fprintf(stderr, "quorvin: the world library could not be kept in the browser's storage\n");
-  }
+  if (QuorvinLibraryChanged() != 0) PersistLibrary();
   std::fflush(stdout);
   std::fflush(stderr);
   QuorvinEnded(code);

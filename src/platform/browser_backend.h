@@ -38,11 +38,6 @@ class BrowserBackend : public Backend {
   std::unique_ptr<Page> page_;
 };
 
-// Writes the world library (the program's current directory) to the
-// browser's persistent storage and waits until that is done. False when the
-// storage refused it (full, or not available in a private window).
-bool PersistLibrary();
-
 // Tells the page that the program ended with `code`, once everything it
 // wrote is on the page and the library is persisted.
 void ReportProgramEnd(int code);
