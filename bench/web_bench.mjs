@@ -20,7 +20,8 @@ import {readFileSync, readdirSync} from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
-import {serveSite, waitFor, waitForHelpPage, WaitLimit} from '../tests/web/page_support.mjs';
+import {EditorWorld, openWithWorld, serveSite, waitFor, waitForHelpPage, WaitLimit}
+    from '../tests/web/page_support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 // playwright-core as tests/web's lock file pins it.
@@ -34,15 +35,6 @@ const TicksPerSecond = 100;  // USER_HZ, the unit of /proc/PID/stat's times on L
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 
-
-// Opens the page with `name` as the world to start, written into the library
-// (the program reads it only once the help page ends).
-async function openWithWorld(page, address, name, bytes) {
-  await page.goto(`${address}?world=${encodeURIComponent(name)}`);
-  await waitForHelpPage(page);
-  await page.evaluate(([file, content]) => FS.writeFile('/library/' + file, new Uint8Array(content)),
-                      [name, Array.from(bytes)]);
-}
 
 const generationOf = (bytes) => Number(bytes.toString('latin1').split('\r\n')[2].split('\t')[0]);
 
@@ -151,17 +143,13 @@ async function measureIdle(page, label, seconds, rounds) {
                 `${shares.all.map((v) => v.toFixed(2))}, main thread ${shares.tasks.map((v) => v.toFixed(2))}`);
 }
 
-// An 80 x 60 world with no map (every cell dead), for the editor.
-const EditWorld = Buffer.from('80\t: World size X\r\n60\t: World size Y\r\n0\t: Generation\r\n' +
-                              '0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n', 'latin1');
-
 async function idle(page, address, seconds, rounds) {
   await page.goto('about:blank');
   await measureIdle(page, 'blank page (for scale)', seconds, rounds);
   await page.goto(address);
   await waitForHelpPage(page);
   await measureIdle(page, 'help page', seconds, rounds);
-  await openWithWorld(page, address, 'edit.wld', EditWorld);
+  await openWithWorld(page, address, 'edit.wld', EditorWorld);
   await page.keyboard.press('Space');
   await sleep(500);
   await page.keyboard.press('e');

@@ -13,7 +13,8 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
-import {serveSite, waitFor, waitForHelpPage, WaitLimit} from './page_support.mjs';
+import {EditorWorld, openWithWorld, serveSite, waitFor, waitForHelpPage, WaitLimit}
+    from './page_support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, '../..');
@@ -82,19 +83,23 @@ function worldGeneration(world) {
   return Number((world.toString('latin1').split('\r\n')[2] ?? '').split('\t')[0]);
 }
 
-// Whether the native program, given the world `start` as glider-gun.wld, run
-// for as many cycles as `saved` is on from it and saved at its exit prompt,
-// writes exactly `saved`.
-async function nativeSavesSame(start, saved) {
+// How many idle polls the native program, given the world `start` as `name`,
+// runs through before Esc and the exit prompt's Enter to save exactly `saved`:
+// about as many as the cycles `saved` is on from `start`. Null when none does.
+async function nativeIdleForSave(start, saved, name = 'glider-gun.wld') {
   const cycles = worldGeneration(saved) - worldGeneration(start);
   for (let idle = Math.max(0, cycles - 3); idle <= cycles + 1; ++idle) {
-    const native = await runNative({'glider-gun.wld': start},
-                                   ['--world', 'glider-gun.wld', 'key=20', `idle=${idle}`,
-                                    'key=1b', 'key=0d']);
+    const native = await runNative({[name]: start},
+                                   ['--world', name, 'key=20', `idle=${idle}`, 'key=1b', 'key=0d']);
     check(native.output.startsWith('exit 0'), `native: ${native.output}`);
-    if (native.files['glider-gun.wld'].equals(saved)) return true;
+    if (native.files[name].equals(saved)) return idle;
   }
-  return false;
+  return null;
+}
+
+// Chooses a file of `name` holding `bytes` in the page's "Add files" input.
+async function chooseFile(page, name, bytes) {
+  await page.setInputFiles('#add-files', {name, mimeType: 'application/octet-stream', buffer: bytes});
 }
 
 // Where the canvas (RGBA bytes) differs from a native screen (palette numbers).
@@ -243,7 +248,7 @@ test('a world run and saved gives the native program\'s bytes, kept across a rel
        check(end.code === 0, `exit code ${end.code}, console ${end.console}`);
        const saved = await libraryFile(page, 'glider-gun.wld');
        check(saved !== null && !saved.equals(start), 'the world was not saved');
-       check(await nativeSavesSame(start, saved),
+       check(await nativeIdleForSave(start, saved) !== null,
              `no native run saved the same bytes (generation ${worldGeneration(saved)})`);
        await page.reload();
        await waitForHelpPage(page);
@@ -261,8 +266,7 @@ test('a malformed world file ends with the native program\'s error line and code
        check(nativeLine, `native wrote no runtime error: ${native.output}`);
        await page.goto(address);
        await waitForHelpPage(page);
-       await page.setInputFiles('#add-files',
-                                {name: 'bad.wld', mimeType: 'application/octet-stream', buffer: bad});
+       await chooseFile(page, 'bad.wld', bad);
        await waitFor('the file added', async () =>
          (await page.textContent('#library-message')).includes('Added'));
        await page.goto(`${address}?world=bad.wld`);
@@ -322,12 +326,10 @@ test('an added world file is listed and survives a reload; others are refused',
        const examples = await page.$$eval('#files a', (links) => links.map((a) => a.download));
        check(examples.includes('glider-gun.wld'), `library: ${examples}`);
        const world = await readFile(path.join(here, '../../worlds/oscillators.wld'));
-       await page.setInputFiles('#add-files',
-                                {name: 'mine.wld', mimeType: 'application/octet-stream', buffer: world});
+       await chooseFile(page, 'mine.wld', world);
        await waitFor('the added file listed', async () =>
          (await page.$$eval('#files a', (links) => links.map((a) => a.download))).includes('mine.wld'));
-       await page.setInputFiles('#add-files',
-                                {name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hi')});
+       await chooseFile(page, 'notes.txt', Buffer.from('hi'));
        await waitFor('the refusal', async () =>
          (await page.textContent('#library-message')).includes('not a world file'));
        await page.reload();
@@ -345,8 +347,7 @@ test('an added RLE pattern becomes the native converter\'s world; a broken one i
        check(native.code === 0 && native.world, `native: ${native.code} ${native.messages}`);
        await page.goto(address);
        await waitForHelpPage(page);
-       await page.setInputFiles('#add-files', {name: 'gosper.rle', mimeType: 'text/plain',
-                                               buffer: Buffer.from(GosperRle)});
+       await chooseFile(page, 'gosper.rle', Buffer.from(GosperRle));
        await waitFor('the converted world', async () =>
          (await page.textContent('#library-message')).includes('Added \'gosper.wld\''));
        const world = await libraryFile(page, 'gosper.wld');
@@ -354,8 +355,7 @@ test('an added RLE pattern becomes the native converter\'s world; a broken one i
        const broken = 'x = 3, y = 3\n3o$q!\n';
        const refused = await convertNatively('broken.rle', broken);
        check(refused.code !== 0 && refused.messages, `native accepted the broken pattern`);
-       await page.setInputFiles('#add-files', {name: 'broken.rle', mimeType: 'text/plain',
-                                               buffer: Buffer.from(broken)});
+       await chooseFile(page, 'broken.rle', Buffer.from(broken));
        await waitFor('the refusal', async () =>
          (await page.textContent('#library-message')).startsWith('Not added: \'broken.rle\''));
        const message = await page.textContent('#library-message');
@@ -409,16 +409,9 @@ test('a world in Block cells of 1 and 2 pixels is drawn as the native program dr
          const end = await waitForEnd(page);
          check(end.code === 0, `${name}: exit code ${end.code}, console ${end.console}`);
          const saved = await libraryFile(page, name);
-         const generation = Number(saved.toString('latin1').split('\r\n')[2].split('\t')[0]);
+         const generation = worldGeneration(saved);
          check(generation > 0, `${name}: no generation ran`);
-         let idle = null;
-         for (let polls = Math.max(0, generation - 3); polls <= generation + 1 && idle === null;
-              ++polls) {
-           const native = await runNative({[name]: start},
-                                          ['--world', name, 'key=20', `idle=${polls}`, 'key=1b',
-                                           'key=0d']);
-           if (native.files[name].equals(saved)) idle = polls;
-         }
+         const idle = await nativeIdleForSave(start, saved, name);
          check(idle !== null, `${name}: no native run saved the same bytes (generation ${generation})`);
          const native = await runNative({[name]: start},
                                         ['--world', name, 'key=20', `idle=${idle}`, 'key=1b']);
@@ -433,13 +426,7 @@ test('a world in Block cells of 1 and 2 pixels is drawn as the native program dr
 // it at once.
 test('the cell editor\'s cursor blinks on the page and follows the arrow keys',
      async (page, address) => {
-       const world = Buffer.from('80\t: World size X\r\n60\t: World size Y\r\n0\t: Generation\r\n' +
-                                 '0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n',
-                                 'latin1');
-       await page.goto(`${address}?world=edit.wld`);
-       await waitForHelpPage(page);
-       await page.evaluate((bytes) => FS.writeFile('/library/edit.wld', new Uint8Array(bytes)),
-                           Array.from(world));
+       await openWithWorld(page, address, 'edit.wld', EditorWorld);
        await page.keyboard.press('Space');
        await page.waitForTimeout(300);
        await page.keyboard.press('e');
@@ -473,11 +460,6 @@ test('the cell editor\'s cursor blinks on the page and follows the arrow keys',
        await page.keyboard.press('Control+c');
        check((await waitForEnd(page)).code === 255, 'Ctrl+C did not end the editor');
      });
-
-// Chooses a file of `name` holding `bytes` in the page's "Add files" input.
-async function chooseFile(page, name, bytes) {
-  await page.setInputFiles('#add-files', {name, mimeType: 'application/octet-stream', buffer: bytes});
-}
 
 // Where the canvas is and how large it is drawn, with the window's size and
 // the element in full screen (its id), if any.
@@ -758,7 +740,7 @@ test('a reload as a world is saved leaves it whole, old or new, and no file of i
          await waitForHelpPage(page);
          const after = await libraryFile(page, 'glider-gun.wld');
          check(after !== null, `Enter at ${offset} ms: the world is gone`);
-         check(after.equals(before) || await nativeSavesSame(before, after),
+         check(after.equals(before) || await nativeIdleForSave(before, after) !== null,
                `Enter at ${offset} ms: the world is neither the old one nor a whole save ` +
                `(${after.length} bytes, generation ${worldGeneration(after)})`);
          const namesAfter = (await libraryContents(page)).map(([name]) => name);

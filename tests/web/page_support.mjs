@@ -1,5 +1,5 @@
 // What the browser tests and the browser benchmark share: the site served
-// from a local server, and bounded waits on the page.
+// from a local server, bounded waits on the page, and opening it on a world.
 import {createServer} from 'node:http';
 import {readFile} from 'node:fs/promises';
 import path from 'node:path';
@@ -61,3 +61,18 @@ export async function waitForHelpPage(page) {
     return false;
   }));
 }
+
+// Opens the page with `name` as the world to start, written into the library
+// (the program reads it only once the help page ends).
+export async function openWithWorld(page, address, name, bytes) {
+  await page.goto(`${address}?world=${encodeURIComponent(name)}`);
+  await waitForHelpPage(page);
+  await page.evaluate(([file, content]) => FS.writeFile('/library/' + file, new Uint8Array(content)),
+                      [name, Array.from(bytes)]);
+}
+
+// An 80 x 60 world in Block cells of 7 pixels with no map (every cell dead),
+// for the editor.
+export const EditorWorld = Buffer.from(
+    '80\t: World size X\r\n60\t: World size Y\r\n0\t: Generation\r\n' +
+    '0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n', 'latin1');
