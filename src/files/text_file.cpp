@@ -23,6 +23,9 @@ namespace {
 // Input is served once per 64 KiB read: a large file takes a while, and the
 // window, Ctrl-Break and the stop signals must not wait for it.
 constexpr std::size_t BytesBetweenServes = 65536;
+// The temporary file a save writes beside the world file before it renames it
+// into place; its last six characters are made unique when it is created.
+constexpr std::string_view SaveTemporaryName = "/.quorvin-save-XXXXXX";
 
 // The host calls in use; tests replace them through SetFileCalls.
 FileCalls current_calls = StandardFileCalls();
@@ -95,7 +98,7 @@ void WriteByte(std::uint8_t byte) {
 // temporary file (the open then reports why it cannot be made).
 void CreateWorldFile(std::string_view name, const std::string& path) {
   // Made with the mode any new file gets (0666 less the umask).
-  std::string temporary = DirectoryOf(path) + "/.quorvin-save-XXXXXX";
+  std::string temporary = DirectoryOf(path) + std::string(SaveTemporaryName);
   int fd = CreateUniqueFile(temporary, 0666);
   if (fd >= 0) {
     StartFile(fd, FileMode::Writing, name);
@@ -132,7 +135,7 @@ bool RenameKeepsEverything(const std::string& path, const struct stat& info) {
 // the old file's owner, group, mode and extended attributes. False, with
 // nothing left behind, when the temporary file cannot be given all of them.
 bool StartReplacing(std::string_view name, const std::string& path, const struct stat& info) {
-  std::string temporary = DirectoryOf(path) + "/.quorvin-save-XXXXXX";
+  std::string temporary = DirectoryOf(path) + std::string(SaveTemporaryName);
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return false;  // the directory takes no new file: in place, then
   const mode_t mode = info.st_mode & 07777;
