@@ -10,6 +10,9 @@ var ExamplesPath = '/examples';
 var ExamplesPlacedMarker = '.examples-placed';
 // Larger uploads are refused: a world of the largest size is far smaller.
 var LargestUpload = 16 * 1024 * 1024;
+// The longest name, in bytes, the program can open: a name it is given is a
+// text of at most 255 characters of one byte each.
+var LongestName = 255;
 
 var consolePanel = document.getElementById('console');
 var statusLine = document.getElementById('status');
@@ -43,9 +46,11 @@ window.addEventListener('resize', fitScreen);
 document.addEventListener('fullscreenchange', fitScreen);
 fitScreen();
 
+// The library's worlds: its files but the page's marker and a save's
+// temporary files (a world saved under a name with a dot first is listed too).
 function libraryFileNames() {
   return FS.readdir(LibraryPath).filter(function(name) {
-    if (name.charAt(0) === '.') return false;
+    if (name === ExamplesPlacedMarker || TemporarySave.test(name)) return false;
     return FS.isFile(FS.stat(LibraryPath + '/' + name).mode);
   }).sort();
 }
@@ -158,8 +163,8 @@ function openLibrary() {
 }
 
 // The name an added file gets in the library: no slash or control character,
-// and no dot first (the list leaves such names out, and the storage a save's
-// temporary file).
+// and no dot first (so that it is never the page's marker or like a save's
+// temporary file, which the storage leaves out).
 function uploadName(name) {
   return name.replace(/[\/\x00-\x1f]/g, '_').replace(/^\./, '_');
 }
@@ -236,6 +241,11 @@ function addFile(file) {
     return;
   }
   var worldName = pattern ? name.replace(PatternFile, '.wld') : name;
+  if (new TextEncoder().encode(worldName).length > LongestName) {
+    showLibraryMessage('Not added: the name \'' + name + '\' is longer than ' + LongestName +
+        ' bytes, which the program could never open.');
+    return;
+  }
   if (FS.analyzePath(LibraryPath + '/' + worldName).exists) {
     showLibraryMessage('Not added: the library already has a file named \'' + worldName + '\'.');
     return;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "files/file_error.h"
@@ -15,6 +17,21 @@ namespace {
 
 bool HasWildcard(std::string_view name) {
   return ContainsChar(name, '*') || ContainsChar(name, '?');
+}
+
+// The world folder as SetWorldFolder resolved it, ending with a slash; empty
+// for every folder.
+std::string world_folder;
+
+// How the save's temporary files begin: the file it writes before renaming it
+// over the world, and the copy of the old contents an in-place save keeps.
+constexpr std::string_view TemporaryPrefixes[] = {".quorvin-save-", ".quorvin-backup-"};
+
+// `path` with every symbolic link resolved; empty when it cannot be.
+std::string ResolvedPath(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
+                                                             &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
 }
 
 // The file the last successful probe made (it did not exist before); empty
@@ -78,7 +95,36 @@ bool ContainsChar(std::string_view text, char ch) {
 }
 
 bool HostTakesName(std::string_view name) {
-  return !name.empty() && !ContainsChar(name, '\0');
+  return !name.empty() && !ContainsChar(name, '\0') && InWorldFolder(name);
+}
+
+void SetWorldFolder(const std::string& folder) {
+  world_folder.clear();
+  if (folder.empty()) return;
+  // Kept with a slash at its end, so that "/library2" is not taken for a
+  // folder in "/library". A folder that cannot be resolved holds no world
+  // file at all: no resolved path starts with a NUL byte.
+  world_folder = ResolvedPath(folder);
+  if (world_folder.empty()) world_folder = std::string(1, '\0');
+  if (!world_folder.ends_with('/')) world_folder += '/';
+}
+
+bool InWorldFolder(std::string_view name) {
+  if (world_folder.empty()) return true;
+  if (name.empty() || ContainsChar(name, '\0')) return false;
+  // The file a save would write: the name with the links on its last part
+  // followed, in a folder that resolves to the world folder or one below it.
+  const WorldPath target = FollowWorldPath(name);
+  if (target.error != 0) return false;
+  const std::size_t slash = target.path.find_last_of('/');
+  const std::string_view last =
+      std::string_view(target.path).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (last.empty() || last == "." || last == "..") return false;
+  for (const std::string_view prefix : TemporaryPrefixes) {
+    if (last.starts_with(prefix)) return false;
+  }
+  const std::string folder = ResolvedPath(DirectoryOf(target.path));
+  return !folder.empty() && (folder + '/').starts_with(world_folder);
 }
 
 bool FileExists(std::string_view name) {

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <string>
 #include <string_view>
 
 namespace quorvin {
@@ -11,8 +12,19 @@ namespace quorvin {
 bool ContainsChar(std::string_view text, char ch);
 // True when `name` can be handed to the file system: names are handed over
 // whole (a name cut short would name another file), so an empty one or one
-// with a NUL byte in it cannot be.
+// with a NUL byte in it cannot be; nor can one outside the world folder.
 bool HostTakesName(std::string_view name);
+// Where world files may be, for a host that keeps no others: the page keeps
+// only its library (its current directory), and a file written anywhere else
+// would be gone after a reload. Once it is set, a name (its symbolic links
+// followed) that lies outside `folder` and the folders below it, or that
+// names one of the save's own temporary files, is not a world file's name:
+// it counts as no file, and no world is written under it. Empty, as it starts
+// (and as the window keeps it): every folder. Like the backend, a choice of
+// the host that no reset of the program's state undoes.
+void SetWorldFolder(const std::string& folder);
+// True when `name` lies in the world folder (always, when none is set).
+bool InWorldFolder(std::string_view name);
 // True when `name` names a regular file, symbolic links followed (hidden files count).
 bool FileExists(std::string_view name);
 // True when a world could be written under that name, found without changing

@@ -155,6 +155,88 @@ TEST_F(FileNamesTest, LongNamesAreUsedWhole) {
   EXPECT_TRUE(fs::exists(cut));
 }
 
+// The page keeps only its library: with a world folder set, a name outside
+// it, or one of the save's temporary files, is no world file's name. What is
+// outside stays as it is.
+TEST_F(FileNamesTest, AWorldFolderHoldsTheOnlyWorldFiles) {
+  struct FolderReset {
+    ~FolderReset() { SetWorldFolder(""); }
+  } folder_reset;
+  fs::create_directories("library/sub");
+  fs::create_directory("library2");
+  WriteFile("outside.wld", "outside");
+  WriteFile("library2/near.wld", "near");
+  WriteFile("library/in.wld", "in");
+  WriteFile("library/.hidden.wld", "hidden");
+  WriteFile("library/sub/deep.wld", "deep");
+  WriteFile("library/.quorvin-save-abc123", "temporary");
+  WriteFile("library/.quorvin-backup-abc123", "backup");
+  fs::create_symlink("in.wld", "library/link-in.wld");
+  fs::create_symlink("../outside.wld", "library/link-out.wld");
+  fs::create_symlink("..", "library/up");
+  SetWorldFolder((directory / "library").string());
+
+  struct Case {
+    std::string name;
+    bool in_folder;
+    bool exists;
+  };
+  const std::string absolute = (directory / "library").string();
+  const std::vector<Case> cases = {
+      {"library/in.wld", true, true},
+      {"library/./in.wld", true, true},
+      {absolute + "/in.wld", true, true},
+      {"library/.hidden.wld", true, true},
+      {"library/sub/deep.wld", true, true},
+      {"library/sub/../in.wld", true, true},
+      {"library/link-in.wld", true, true},
+      {"library/new.wld", true, false},
+      {"outside.wld", false, true},
+      {"library/../outside.wld", false, true},
+      {"library2/near.wld", false, true},
+      {"library/link-out.wld", false, true},
+      {"library/up/outside.wld", false, true},
+      {"library/.quorvin-save-abc123", false, true},
+      {"library/.quorvin-backup-abc123", false, true},
+      {"library/.quorvin-save-new", false, false},
+      {"library/nodir/x.wld", false, false},
+      {"library/sub/..", false, false},
+      {"library/", false, false},
+      {"/", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.name + "'");
+    EXPECT_EQ(InWorldFolder(c.name), c.in_folder);
+    EXPECT_EQ(FileExists(c.name), c.in_folder && c.exists);
+    const bool probed = ProbeCreate(c.name);
+    EXPECT_EQ(probed, c.in_folder);
+    EXPECT_EQ(PendingFileError(), 0);
+    if (probed) EraseFile(c.name);
+    EXPECT_EQ(PendingFileError(), 0);
+  }
+  EXPECT_EQ(ListDirectory("library"),
+            ".hidden.wld .quorvin-backup-abc123 .quorvin-save-abc123 in.wld link-in.wld "
+            "link-out.wld sub up");
+  EXPECT_EQ(ListDirectory(), "library library2 outside.wld");
+
+  // Not even a save gets round it.
+  ASSERT_TRUE(AllocWorld(3, 3));
+  EXPECT_EQ(Save("library/../saved.wld"), FileNotFound);
+  EXPECT_FALSE(fs::exists("saved.wld"));
+  ResetFileErrorState();
+  EXPECT_EQ(Save("library/saved.wld"), 0);
+  EXPECT_TRUE(fs::exists("library/saved.wld"));
+
+  // A folder that cannot be found holds nothing; none set, every folder again.
+  SetWorldFolder("missing");
+  EXPECT_FALSE(FileExists("library/in.wld"));
+  EXPECT_FALSE(FileExists("missing/x.wld"));
+  SetWorldFolder("");
+  EXPECT_TRUE(FileExists("outside.wld"));
+  EXPECT_TRUE(InWorldFolder("/anywhere/at/all"));
+}
+
 TEST_F(FileNamesTest, EraseFileFailureEndsTheProgram) {
   ASSERT_TRUE(ProbeCreate("gone.wld"));
   fs::remove("gone.wld");  // behind the program's back

@@ -801,6 +801,155 @@ test('an added file whose name starts with a dot is listed under a name with _ f
              `library: ${listed}`);
      });
 
+// The names of the library's list, as its links name the downloads.
+async function listedNames(page) {
+  return page.$$eval('#files a', (links) => links.map((a) => a.download));
+}
+
+// Waits until the canvas shows the native program's `screen`.
+async function waitForNativeScreen(page, description, screen) {
+  await waitFor(description, async () => firstDifference(await screenRows(page, 0, 480), screen) === null);
+}
+
+// The page keeps only its library, so the new-world dialog takes no name
+// outside it and none of a save's temporary files: it says so, as the native
+// program kept to one folder does, and asks again; the next name is saved,
+// listed and kept.
+const DialogNames = [
+  {refused: '/mine.wld', taken: 'mine.wld'},
+  {refused: '../mine.wld', taken: 'mine.wld'},
+  {refused: '.quorvin-save-mine.wld', taken: '.mine.wld'},
+];
+
+for (const {refused, taken} of DialogNames) {
+  test(`the new-world dialog refuses '${refused}' as a name outside the library; ` +
+       `'${taken}' is saved and kept`, async (page, address) => {
+    // The world-name prompt's Enter, then the defaults: 1 x 1, delay 0, Block.
+    const dialog = ['key=20', 'key=0d', 'key=0d', 'key=0d', 'key=0d', 'key=0d'];
+    const native = await runNative({}, ['--library', ...dialog, `text=${refused}`, 'key=0d']);
+    check(native.output.startsWith('waiting'), `native: ${native.output}`);
+    await page.goto(address);
+    await waitForHelpPage(page);
+    const before = await libraryContents(page);
+    await leaveHelpPage(page);
+    for (let i = 0; i < 5; ++i) await page.keyboard.press('Enter');
+    await page.keyboard.type(refused);
+    await page.keyboard.press('Enter');
+    await waitForNativeScreen(page, `'${refused}' refused as the native program refuses it`,
+                              native.screen);
+    check(!await page.evaluate((name) => FS.analyzePath('/library/' + name).exists, refused),
+          `a file '${refused}' was made`);
+    // The editor, the run loop, then the exit prompt's default Y.
+    await page.keyboard.type(taken);
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(300);
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(300);
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(300);
+    await page.keyboard.press('Enter');
+    const end = await waitForEnd(page);
+    check(end.code === 0, `exit code ${end.code}, console ${end.console}`);
+    const saved = await libraryFile(page, taken);
+    check(saved && saved.toString('latin1').startsWith('1\t: World size X\r\n1\t: World size Y\r\n'),
+          `'${taken}' is not the world saved`);
+    await page.reload();
+    await waitForHelpPage(page);
+    const kept = await libraryFile(page, taken);
+    check(kept && kept.equals(saved), `'${taken}' was not kept across the reload`);
+    check((await listedNames(page)).includes(taken), `'${taken}' is not listed`);
+    const names = (await libraryContents(page)).map(([name]) => name);
+    check(JSON.stringify(names) === JSON.stringify([...before.map(([name]) => name), taken].sort()),
+          `the library holds ${names}`);
+  });
+}
+
+test('?world= naming a world outside the library opens nothing, says why, loses nothing',
+     async (page, address) => {
+       const example = '/examples/glider-gun.wld';
+       const prompt = await runNative({}, ['--library', '--world', example, 'key=20']);
+       const typed = await runNative({}, ['--library', '--world', example, 'key=20',
+                                          `text=${example}`, 'key=0d']);
+       check(prompt.output.startsWith('waiting') && typed.output.startsWith('waiting'),
+             `native: ${prompt.output} ${typed.output}`);
+       await page.goto(`${address}?world=${encodeURIComponent(example)}`);
+       await waitForHelpPage(page);
+       const before = await libraryContents(page);
+       await waitFor('the console saying why the world is not opened', async () =>
+         (await page.textContent('#console')).includes(`'${example}' is not opened`));
+       await leaveHelpPage(page);
+       await waitForNativeScreen(page, 'the world-name prompt', prompt.screen);
+       // Typed at the prompt, the name is no file.
+       await page.keyboard.type(example);
+       await page.keyboard.press('Enter');
+       await waitForNativeScreen(page, 'the typed name refused', typed.screen);
+       await page.keyboard.press('Escape');
+       const end = await waitForEnd(page);
+       check(end.code === 0, `exit code ${end.code}`);
+       const original = await readFile(path.join(top, 'worlds/glider-gun.wld'));
+       const built = await page.evaluate((name) => Array.from(FS.readFile(name)), example);
+       check(Buffer.from(built).equals(original), 'the built-in example changed');
+       await page.reload();
+       await waitForHelpPage(page);
+       check(JSON.stringify(await libraryContents(page)) === JSON.stringify(before),
+             'the library changed');
+     });
+
+test('a save\'s temporary files left in the library are neither listed nor stored',
+     async (page, address) => {
+       const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
+       const temporaries = ['.quorvin-save-abc123', '.quorvin-backup-abc123'];
+       await page.goto(address);
+       await waitForHelpPage(page);
+       await page.evaluate((names) => names.forEach((name) => FS.writeFile('/library/' + name, 'x')),
+                           temporaries);
+       // Adding a file stores what changed in the library.
+       await chooseFile(page, 'mine.wld', world);
+       await waitFor('the file added', async () =>
+         (await page.textContent('#library-message')).includes('Added \'mine.wld\' to the library'));
+       const listed = await listedNames(page);
+       check(listed.includes('mine.wld') && !listed.some((name) => temporaries.includes(name)),
+             `library: ${listed}`);
+       const keys = await storedKeys(page);
+       check(keys.some((key) => key.endsWith('/mine.wld')) &&
+             !keys.some((key) => temporaries.some((name) => key.endsWith('/' + name))),
+             `storage: ${keys}`);
+       await page.reload();
+       await waitForHelpPage(page);
+       const names = (await libraryContents(page)).map(([name]) => name);
+       check(names.includes('mine.wld') && !names.some((name) => temporaries.includes(name)),
+             `after the reload the library holds ${names}`);
+     });
+
+test('an added file whose name is longer than 255 bytes is refused; one of 255 is added',
+     async (page, address) => {
+       const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
+       // 256 bytes: letters, and 130 characters of which 126 take two bytes each.
+       const tooLong = ['n'.repeat(252) + '.wld', '\u00e9'.repeat(126) + '.wld'];
+       const longest = 'n'.repeat(251) + '.wld';
+       await page.goto(address);
+       await waitForHelpPage(page);
+       const before = await libraryContents(page);
+       for (const name of tooLong) {
+         await page.evaluate(() => { document.getElementById('library-message').textContent = ''; });
+         await chooseFile(page, name, world);
+         await waitFor(`'${name.slice(0, 8)}...' refused`, async () => {
+           const message = await page.textContent('#library-message');
+           return message.startsWith('Not added') && message.includes('longer than 255 bytes');
+         });
+       }
+       check(JSON.stringify(await libraryContents(page)) === JSON.stringify(before),
+             'a refused file is in the library');
+       await chooseFile(page, longest, world);
+       await waitFor('the name of 255 bytes added', async () =>
+         (await page.textContent('#library-message')).includes(`Added '${longest}'`));
+       await page.reload();
+       await waitForHelpPage(page);
+       check((await listedNames(page)).includes(longest), 'the name of 255 bytes is not listed');
+       const kept = await libraryFile(page, longest);
+       check(kept && kept.equals(world), 'the file of a 255-byte name was not kept');
+     });
+
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
   check(existsSync(reference), `no ${reference} (the native test build makes it)`);

@@ -1,7 +1,9 @@
 // The native program's side of the browser tests: runs the program on the
 // scripted backend in the current directory and writes the screen it left,
 // so that the page's pixels and files can be compared with the native ones.
-//   web_reference SCREEN_FILE [--world NAME] [STEP...]
+//   web_reference SCREEN_FILE [--library] [--world NAME] [STEP...]
+// --library keeps worlds to the current directory, as the page keeps them to
+// its library.
 // Steps, in order: key=HH (one key byte, hex), extended=HH (0 and a scan
 // code), text=CHARS (one key step per character), idle=N (N polls find no
 // key). When the script runs dry the program is stopped where it waits.
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "files/file_names.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/scripted_backend.h"
@@ -51,7 +54,7 @@ bool AddStep(quorvin::ScriptedBackend& backend, std::string_view step) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: web_reference SCREEN_FILE [--world NAME] [STEP...]\n";
+    std::cerr << "usage: web_reference SCREEN_FILE [--library] [--world NAME] [STEP...]\n";
     return 2;
   }
   quorvin::ScriptedBackend backend;
@@ -60,6 +63,8 @@ int main(int argc, char** argv) {
     const std::string_view argument(argv[i]);
     if (argument == "--world" && i + 1 < argc) {
       arguments.emplace_back(argv[++i]);
+    } else if (argument == "--library") {
+      quorvin::SetWorldFolder(".");
     } else if (!AddStep(backend, argument)) {
       std::cerr << "web_reference: not a step: " << argument << '\n';
       return 2;
