@@ -240,9 +240,10 @@ void SayUsageError(std::ostream& err, const std::string& message) {
   err << "Try '" << Program << " --help' for more information.\n";
 }
 
-// A pattern file has something in it besides blanks and line ends.
+// A pattern file has something in it besides a byte-order mark, blanks and
+// line ends.
 bool HoldsNothing(const std::string& bytes) {
-  return bytes.find_first_not_of(" \t\r\n") == std::string::npos;
+  return WithoutByteOrderMark(bytes).find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
 int ConvertAndWrite(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

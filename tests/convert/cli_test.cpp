@@ -125,6 +125,13 @@ TEST_F(ConvertCli, ConvertsStandardInputToAWorldOnStandardOutput) {
             "Cross\t: Drawing mode\r\nThe world itself:\r\n  *  \r\n   * \r\n *** \r\n     \r\n");
 }
 
+TEST_F(ConvertCli, ReadsAPatternThatStartsWithAByteOrderMark) {
+  const Result plain = Convert({"--size", "5x4", "-"}, Glider);
+  const Result marked = Convert({"--size", "5x4", "-"}, std::string("\xEF\xBB\xBF") + Glider);
+  EXPECT_EQ(marked.code, ConvertOk) << marked.err;
+  EXPECT_EQ(marked.out, plain.out);
+}
+
 TEST_F(ConvertCli, GivesAPatternItsMarginByDefault) {
   const Result result = Convert({"-"}, Glider);
   EXPECT_EQ(result.code, ConvertOk);
@@ -179,7 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "x = 1, y = 1, rule = B2/S\no!",
                 "standard input: line 1: the rule \"B2/S\" is not Conway's Life (B3/S23); only "
                 "Life patterns can be converted"},
+        Refusal{"WorldFileWithAByteOrderMark",
+                {"-"},
+                "\xEF\xBB\xBF"
+                "3\t: World size X\r\n1\r\n0\r\n0\r\nB\r\nThe world itself:\r\n***\r\n",
+                "standard input: a malformed number in the world file's header: it starts with a "
+                "byte-order mark, which the program reads as part of the width"},
         Refusal{"EmptyInput", {"-"}, "", "no pattern in standard input"},
+        Refusal{"OnlyAByteOrderMark", {"-"}, "\xEF\xBB\xBF\r\n", "no pattern in standard input"},
         Refusal{"OnlyBlankLines", {"-"}, "\n  \r\n\t\n", "no pattern in standard input"},
         Refusal{"PlaintextOfAHugeBox",
                 {"--to", "cells", "-"},

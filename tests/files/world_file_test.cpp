@@ -145,6 +145,11 @@ TEST_F(WorldFileTest, Headers) {
       {"a token cut after 32 bytes", WorldText("2", "2", "0", std::string(32, '0') + "77", "C"), 0,
        2, 2, 0, 0, DrawStyle::Cross},
       {"the file ends after H", "3\r\n2\r\n", 0, 3, 2, 0, 0, DrawStyle::Block},
+      {"a byte-order mark before W, part of its token",
+       WorldText("\xEF\xBB\xBF"
+                 "3",
+                 "2", "0", "0", "B"),
+       MalformedNumber},
       {"text joined to digits", WorldText("3x", "2", "0", "0", "B"), MalformedNumber},
       {"a sign alone", WorldText("3", "-", "0", "0", "B"), MalformedNumber},
       {"$ alone", WorldText("3", "2", "$", "0", "B"), MalformedNumber},
