@@ -2,10 +2,12 @@
 // messages, standard input and output files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,60 @@ TEST_F(ConvertCli, AnOutputThatCannotBeWrittenLeavesTheOldFile) {
   EXPECT_EQ(ReadBack("locked.wld"), "old contents");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
       << "no temporary file is left";
+}
+
+TEST_F(ConvertCli, AnOutputOfDashIsStandardOutput) {
+  // In the test's directory, where a file named "-" would appear.
+  const fs::path old_directory = fs::current_path();
+  fs::current_path(dir_);
+  const Result plain = Convert({"--size", "5x4", "-"}, Glider);
+  ASSERT_EQ(plain.code, ConvertOk) << plain.err;
+  const std::vector<std::vector<std::string>> spellings = {
+      {"-o", "-", "--size", "5x4", "-"},
+      {"--output", "-", "--size", "5x4", "-"},
+      {"--output=-", "--size", "5x4", "-"},
+  };
+  for (const std::vector<std::string>& args : spellings) {
+    SCOPED_TRACE(args[0]);
+    const Result result = Convert(args, Glider);
+    EXPECT_EQ(result.code, ConvertOk) << result.err;
+    EXPECT_EQ(result.out, plain.out);
+    EXPECT_FALSE(fs::exists(dir_ / "-")) << "a file named - was written";
+  }
+  // A file of that name is still written when its name says where it lies.
+  const Result file = Convert({"-o", "./-", "--size", "5x4", "-"}, Glider);
+  fs::current_path(old_directory);
+  EXPECT_EQ(file.code, ConvertOk) << file.err;
+  EXPECT_EQ(file.out, "");
+  EXPECT_EQ(ReadBack("-"), plain.out);
+}
+
+// A standard output that takes nothing, as a full disk does.
+class FullOutput final : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = ENOSPC;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = ENOSPC;
+    return 0;
+  }
+};
+
+TEST_F(ConvertCli, AFailedWriteToStandardOutputIsARefusal) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"--size", "5x4", "-"}, {"-o", "-", "-"}, {"--to", "rle", "-"}, {"--help"}, {"--version"}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    FullOutput full;
+    std::ostream out(&full);
+    std::istringstream in(Glider);
+    std::ostringstream err;
+    EXPECT_EQ(RunConvert(args, in, out, err), ConvertRefused);
+    EXPECT_EQ(err.str(),
+              "quorvin-convert: cannot write to standard output: No space left on device\n");
+  }
 }
 
 TEST_F(ConvertCli, AnOutputWithAnotherLinkStaysShared) {
