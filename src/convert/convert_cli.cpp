@@ -1,6 +1,8 @@
 // The quorvin-convert command line.
 #include "convert/convert_cli.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -197,7 +199,8 @@ world file.
 Options:
   --to world|rle|cells  what to write; world for a pattern, rle for a world
                         file when not given
-  -o, --output FILE     write to FILE instead of standard output
+  -o, --output FILE     write to FILE instead of standard output; a FILE of -
+                        is standard output (name a file called - as ./-)
   --size WxH            the world's size (W columns, H rows); without it the
                         size of an RLE ":Tw,h" torus, else the pattern's
                         bounding box with a margin on every side
@@ -224,7 +227,8 @@ directory, an input with nothing but blanks in it, and a plaintext output
 that would be larger than 16 MiB (RLE holds any pattern in little space).
 
 Exit status: 0 on success, 1 when the input cannot be read, is malformed or
-is refused, or the output cannot be written, 2 for a bad command line.
+is refused, or the output cannot be written (standard output included: closed,
+full, or a pipe nobody reads any more), 2 for a bad command line.
 )";
 }
 
@@ -240,9 +244,25 @@ void SayUsageError(std::ostream& err, const std::string& message) {
   err << "Try '" << Program << " --help' for more information.\n";
 }
 
-// A pattern file has something in it besides blanks and line ends.
+// Writes `text` to standard output (`out`). A failed write (standard output
+// closed, a full disk, a pipe whose reader has gone) is said on `err` with the
+// host's reason when there is one, and is a refusal.
+int WriteStandardOutput(std::ostream& out, std::ostream& err, const std::string& text) {
+  errno = 0;
+  out << text;
+  out.flush();
+  if (out) return ConvertOk;
+  const int error = errno;
+  err << Program << ": cannot write to standard output";
+  if (error != 0) err << ": " << std::strerror(error);
+  err << "\n";
+  return ConvertRefused;
+}
+
+// A pattern file has something in it besides a byte-order mark, blanks and
+// line ends.
 bool HoldsNothing(const std::string& bytes) {
-  return bytes.find_first_not_of(" \t\r\n") == std::string::npos;
+  return WithoutByteOrderMark(bytes).find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
 int ConvertAndWrite(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -250,13 +270,9 @@ int ConvertAndWrite(const std::vector<std::string>& args, std::istream& in, std:
   Options options;
   try {
     options = ParseArgs(args);
-    if (options.help) {
-      out << ConvertHelpText();
-      return ConvertOk;
-    }
+    if (options.help) return WriteStandardOutput(out, err, ConvertHelpText());
     if (options.version) {
-      out << Program << " " << QUORVIN_VERSION << "\n";
-      return ConvertOk;
+      return WriteStandardOutput(out, err, std::string(Program) + " " + QUORVIN_VERSION + "\n");
     }
     if (!options.input) throw UsageError{"no input file (use - for standard input)"};
   } catch (const UsageError& error) {
@@ -284,15 +300,8 @@ int ConvertAndWrite(const std::vector<std::string>& args, std::istream& in, std:
     return ConvertRefused;
   }
 
-  if (!options.output) {
-    out << result;
-    out.flush();
-    if (!out) {
-      err << Program << ": cannot write to standard output\n";
-      return ConvertRefused;
-    }
-    return ConvertOk;
-  }
+  // "-" is standard output, as for the input; a file of that name is "./-".
+  if (!options.output || *options.output == "-") return WriteStandardOutput(out, err, result);
   std::string report;
   if (WriteWholeFile(*options.output, result, report) != 0) {
     Say(err, "cannot write " + *options.output + ": " + FailureReason(report, *options.output));

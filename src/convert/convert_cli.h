@@ -17,7 +17,8 @@ std::string ConvertHelpText();
 
 // Runs quorvin-convert with `args` (the program name left out). Reads
 // standard input from `in` when the input is "-", writes the converted file to
-// `out` when there is no -o, and messages to `err`. Returns the exit code.
+// `out` when there is no -o or it is "-", and messages to `err`. Returns the
+// exit code; a failed write to `out` is ConvertRefused, with a message.
 int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err);
 

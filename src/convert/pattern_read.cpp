@@ -25,11 +25,12 @@ struct TextLine {
 };
 
 // The lines of a text one at a time, split at CR LF, CR and LF; a last line
-// without a line end counts too. Lines are views into the text, so a file of
-// many short lines needs no memory of its own.
+// without a line end counts too. A byte-order mark at the start is no part of
+// the first line. Lines are views into the text, so a file of many short
+// lines needs no memory of its own.
 class Lines {
  public:
-  explicit Lines(std::string_view text) : rest_(text) {}
+  explicit Lines(std::string_view text) : rest_(WithoutByteOrderMark(text)) {}
 
   // The next line into `line`; false after the last.
   bool Next(TextLine& line) {
@@ -496,6 +497,11 @@ Pattern ReadLife105(std::string_view text) {
 }
 
 // ---- detection ----
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+  return text;
+}
 
 const char* FormatName(PatternFormat format) {
   switch (format) {

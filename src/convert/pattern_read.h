@@ -16,6 +16,14 @@ enum class PatternFormat {
   World,  // the program's own world file
 };
 
+// The UTF-8 byte-order mark that some editors write at the start of a text.
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// `text` without a byte-order mark at its start. Every pattern reader (and
+// DetectFormat) skips one; the program's world files do not: there it is part
+// of the first number, which is then malformed.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
 // A short name of the format for messages ("RLE", "plaintext", ...).
 const char* FormatName(PatternFormat format);
 
@@ -23,8 +31,9 @@ const char* FormatName(PatternFormat format);
 // "#Life" versions and formats that are recognised but not read (MCell).
 PatternFormat DetectFormat(std::string_view text);
 
-// Each reader takes the whole file. Lines may end in CR, LF or CR LF and be of
-// any length. Malformed input is refused with its line and column.
+// Each reader takes the whole file, a byte-order mark at its start skipped.
+// Lines may end in CR, LF or CR LF and be of any length. Malformed input is
+// refused with its line and column (a column counts bytes after the mark).
 Pattern ReadRle(std::string_view text);
 Pattern ReadPlaintext(std::string_view text);
 Pattern ReadLife105(std::string_view text);

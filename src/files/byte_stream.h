@@ -18,6 +18,10 @@ class ByteSource {
   // Reads up to `size` bytes into `buffer`: the number read, 0 when no byte
   // is left, or -1 with the host's error in errno.
   virtual ssize_t Read(std::uint8_t* buffer, std::size_t size) = 0;
+  // Whether a CR (0x0D) lies among the bytes not read yet, looked for without
+  // taking them: 1 when one does, 0 when none does, -1 with the host's error
+  // in errno. The reader asks once, to learn how the text ends its lines.
+  virtual int CarriageReturnAhead() = 0;
 };
 
 class ByteSink {
@@ -37,6 +41,7 @@ class MemorySource final : public ByteSource {
     bytes_.remove_prefix(part.size());
     return static_cast<ssize_t>(part.size());
   }
+  int CarriageReturnAhead() override { return bytes_.find('\r') != std::string_view::npos ? 1 : 0; }
 
  private:
   std::string_view bytes_;

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/file_error.h"
 #include "files/file_names.h"
@@ -322,14 +324,42 @@ ByteSource& WorldFileSource() {
     ssize_t Read(std::uint8_t* into, std::size_t size) override {
       if (file_mode != FileMode::Reading || PendingFileError() != 0) return 0;
       const ssize_t got = current_calls.read(file_fd, into, size);
-      if (got > 0) {
-        read_since_serve += static_cast<std::size_t>(got);
-        if (read_since_serve >= BytesBetweenServes) {
-          read_since_serve = 0;
-          ServeInput();
+      if (got > 0) CountRead(got);
+      return got;
+    }
+    // Reads on from where the reading stands, a chunk at a time, and puts the
+    // file's offset back, so that what is left is read again as it comes.
+    int CarriageReturnAhead() override {
+      if (file_mode != FileMode::Reading || PendingFileError() != 0) return 0;
+      const off_t start = lseek(file_fd, 0, SEEK_CUR);
+      if (start < 0) return -1;
+      std::vector<std::uint8_t> chunk(BytesBetweenServes);
+      int found = 0;
+      for (;;) {
+        const ssize_t got = current_calls.read(file_fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) found = -1;
+        if (got <= 0) break;
+        CountRead(got);
+        if (std::memchr(chunk.data(), CarriageReturn, static_cast<std::size_t>(got)) != nullptr) {
+          found = 1;
+          break;
         }
       }
-      return got;
+      const int error = errno;
+      if (lseek(file_fd, start, SEEK_SET) != start) return -1;
+      errno = error;
+      return found;
+    }
+
+   private:
+    // Every 64 KiB read, input is served.
+    static void CountRead(ssize_t got) {
+      read_since_serve += static_cast<std::size_t>(got);
+      if (read_since_serve >= BytesBetweenServes) {
+        read_since_serve = 0;
+        ServeInput();
+      }
     }
   };
   static FileSource source;

@@ -37,9 +37,11 @@ std::string AbandonWorldFile();
 bool WorldFileOpen();
 
 // The open WorldFile as a source of bytes for a TextReader, read straight
-// from the host; a failed read gives -1 with its errno. Every 64 KiB it lets
-// the platform take in input (ServeInput), so that a long load stays
-// responsive. Gives no byte once a file error is pending.
+// from the host; a failed read gives -1 with its errno. Asked whether a CR
+// lies ahead, it reads on and then puts the file's offset back, a failed read
+// again giving -1. Every 64 KiB read it lets the platform take in input
+// (ServeInput), so that a long load stays responsive. Gives no byte once a
+// file error is pending.
 ByteSource& WorldFileSource();
 
 // Writes through the 128-byte buffer; written out when full and at the close.

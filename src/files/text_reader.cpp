@@ -1,6 +1,7 @@
 #include "files/text_reader.h"
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -27,17 +28,31 @@ int TextReader::Peek() {
     }
     length_ = static_cast<std::size_t>(got);
     position_ = 0;
+    if (line_ends_ == LineEnds::NotKnown &&
+        std::memchr(buffer_.data(), CarriageReturn, length_) != nullptr) {
+      line_ends_ = LineEnds::CarriageReturn;
+    }
   }
   return buffer_[position_];
 }
 
-void TextReader::Take() {
-  after_cr_ = buffer_[position_] == CarriageReturn;
-  ++position_;
-}
-
-bool TextReader::IsLineEnd(int byte) const {
-  return byte == CarriageReturn || (byte == LineFeed && !after_cr_);
+bool TextReader::IsLineEnd(int byte) {
+  if (byte == CarriageReturn) return true;
+  if (byte != LineFeed) return false;
+  if (line_ends_ == LineEnds::NotKnown) {
+    // No CR in anything read so far, so the answer lies in what is left.
+    int ahead;
+    do {
+      ahead = source_.CarriageReturnAhead();
+    } while (ahead < 0 && errno == EINTR);
+    if (ahead < 0) {
+      failure_ = ReadFailure{ReadFailure::Kind::Host, errno};
+      source_at_end_ = true;
+      return true;
+    }
+    line_ends_ = ahead > 0 ? LineEnds::CarriageReturn : LineEnds::LineFeed;
+  }
+  return line_ends_ == LineEnds::LineFeed;
 }
 
 bool TextReader::AtEnd() {
@@ -62,6 +77,7 @@ void TextReader::SkipLine() {
     const int next = Peek();
     if (next < 0 || next == EndOfText) return;
     const bool line_end = IsLineEnd(next);
+    if (Failed()) return;
     Take();
     if (next == CarriageReturn) {
       if (Peek() == LineFeed) Take();

@@ -13,6 +13,9 @@
 //   H rows of exactly W bytes, "*" alive and " " dead
 // Only the number at the start of the first four lines and the first byte
 // of the fifth are read; the rest of those lines and the title are skipped.
+// A file that holds a CR anywhere ends its lines with CR (an LF right after
+// one belongs to it, any other LF is an ordinary byte); a file without any CR
+// ends them with LF (text_reader.h).
 #pragma once
 
 #include <cstddef>
@@ -60,7 +63,8 @@ struct WorldRead {
 // Reads a world file from `source`. Sizes wrap to their low 16 bits (-1 gives
 // 65535), so does the delay; a short map row leaves the rest of its row dead,
 // a long one is cut at W, rows missing at the end stay dead, and every byte
-// of a row other than a blank (up to a CR, a lone LF or 0x1A) is a live cell.
+// of a row other than a blank (up to its line end or 0x1A) is a live cell, an
+// LF in a file with CR line ends included.
 WorldRead ReadWorld(ByteSource& source);
 
 // Writes `world` as its world file into `sink`.

@@ -2,10 +2,12 @@
 // messages, standard input and output files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,13 @@ TEST_F(ConvertCli, ConvertsStandardInputToAWorldOnStandardOutput) {
             "Cross\t: Drawing mode\r\nThe world itself:\r\n  *  \r\n   * \r\n *** \r\n     \r\n");
 }
 
+TEST_F(ConvertCli, ReadsAPatternThatStartsWithAByteOrderMark) {
+  const Result plain = Convert({"--size", "5x4", "-"}, Glider);
+  const Result marked = Convert({"--size", "5x4", "-"}, std::string("\xEF\xBB\xBF") + Glider);
+  EXPECT_EQ(marked.code, ConvertOk) << marked.err;
+  EXPECT_EQ(marked.out, plain.out);
+}
+
 TEST_F(ConvertCli, GivesAPatternItsMarginByDefault) {
   const Result result = Convert({"-"}, Glider);
   EXPECT_EQ(result.code, ConvertOk);
@@ -179,7 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "x = 1, y = 1, rule = B2/S\no!",
                 "standard input: line 1: the rule \"B2/S\" is not Conway's Life (B3/S23); only "
                 "Life patterns can be converted"},
+        Refusal{"WorldFileWithAByteOrderMark",
+                {"-"},
+                "\xEF\xBB\xBF"
+                "3\t: World size X\r\n1\r\n0\r\n0\r\nB\r\nThe world itself:\r\n***\r\n",
+                "standard input: a malformed number in the world file's header: it starts with a "
+                "byte-order mark, which the program reads as part of the width"},
         Refusal{"EmptyInput", {"-"}, "", "no pattern in standard input"},
+        Refusal{"OnlyAByteOrderMark", {"-"}, "\xEF\xBB\xBF\r\n", "no pattern in standard input"},
         Refusal{"OnlyBlankLines", {"-"}, "\n  \r\n\t\n", "no pattern in standard input"},
         Refusal{"PlaintextOfAHugeBox",
                 {"--to", "cells", "-"},
@@ -251,6 +267,60 @@ TEST_F(ConvertCli, AnOutputThatCannotBeWrittenLeavesTheOldFile) {
   EXPECT_EQ(ReadBack("locked.wld"), "old contents");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
       << "no temporary file is left";
+}
+
+TEST_F(ConvertCli, AnOutputOfDashIsStandardOutput) {
+  // In the test's directory, where a file named "-" would appear.
+  const fs::path old_directory = fs::current_path();
+  fs::current_path(dir_);
+  const Result plain = Convert({"--size", "5x4", "-"}, Glider);
+  ASSERT_EQ(plain.code, ConvertOk) << plain.err;
+  const std::vector<std::vector<std::string>> spellings = {
+      {"-o", "-", "--size", "5x4", "-"},
+      {"--output", "-", "--size", "5x4", "-"},
+      {"--output=-", "--size", "5x4", "-"},
+  };
+  for (const std::vector<std::string>& args : spellings) {
+    SCOPED_TRACE(args[0]);
+    const Result result = Convert(args, Glider);
+    EXPECT_EQ(result.code, ConvertOk) << result.err;
+    EXPECT_EQ(result.out, plain.out);
+    EXPECT_FALSE(fs::exists(dir_ / "-")) << "a file named - was written";
+  }
+  // A file of that name is still written when its name says where it lies.
+  const Result file = Convert({"-o", "./-", "--size", "5x4", "-"}, Glider);
+  fs::current_path(old_directory);
+  EXPECT_EQ(file.code, ConvertOk) << file.err;
+  EXPECT_EQ(file.out, "");
+  EXPECT_EQ(ReadBack("-"), plain.out);
+}
+
+// A standard output that takes nothing, as a full disk does.
+class FullOutput final : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = ENOSPC;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = ENOSPC;
+    return 0;
+  }
+};
+
+TEST_F(ConvertCli, AFailedWriteToStandardOutputIsARefusal) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"--size", "5x4", "-"}, {"-o", "-", "-"}, {"--to", "rle", "-"}, {"--help"}, {"--version"}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    FullOutput full;
+    std::ostream out(&full);
+    std::istringstream in(Glider);
+    std::ostringstream err;
+    EXPECT_EQ(RunConvert(args, in, out, err), ConvertRefused);
+    EXPECT_EQ(err.str(),
+              "quorvin-convert: cannot write to standard output: No space left on device\n");
+  }
 }
 
 TEST_F(ConvertCli, AnOutputWithAnotherLinkStaysShared) {

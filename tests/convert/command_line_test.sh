@@ -4,6 +4,8 @@
 # Usage: command_line_test.sh PATH-TO-quorvin-convert
 set -u
 convert=$1
+# Some checks run in another directory.
+case $convert in /*) ;; *) convert=$(pwd)/$convert ;; esac
 dir=$(mktemp -d)
 trap 'umount "$dir/full" 2>/dev/null; rm -rf "$dir"' EXIT
 chmod 755 "$dir"
@@ -45,6 +47,39 @@ expect 0 "$convert" "$dir/blinker.wld"
 grep -q '^x = 3, y = 3, rule = B3/S23:T3,3$' "$dir/out" || fail "no RLE header from the world"
 expect 0 sh -c "\"$convert\" \"$dir/blinker.wld\" | \"$convert\" -"
 cmp -s "$dir/out" "$dir/expected.wld" || fail "world -> RLE -> world through a pipe differs"
+
+# -o - is standard output, as no -o is; a file named - is ./-.
+expect 0 sh -c "cd \"$dir\" && \"$convert\" -o - --size 3x3 blinker.rle"
+cmp -s "$dir/out" "$dir/expected.wld" || fail "-o -: the world on standard output differs"
+[ -e "$dir/-" ] && fail "-o - wrote a file named -"
+expect 0 sh -c "cd \"$dir\" && \"$convert\" -o ./- --size 3x3 blinker.rle"
+[ -s "$dir/out" ] && fail "-o ./- wrote to standard output"
+cmp -s "$dir/-" "$dir/expected.wld" || fail "-o ./- did not write the file named -"
+rm -f "$dir/-"
+
+# A standard output that cannot be written: exit 1 and the reason, never a
+# death by SIGPIPE. The pipe's reader ends before it reads anything, and the
+# output (4 MB) is more than the pipe holds.
+printf 'x = 2000, y = 2000\no!\n' >"$dir/wide.rle"
+# unwritten REASON COMMAND...: exit 1, and REASON on standard error.
+unwritten() {
+  reason=$1
+  shift
+  expect 1 "$@"
+  grep -q "^quorvin-convert: cannot write to standard output: $reason\$" "$dir/err" ||
+    fail "no '$reason' for $* ($(cat "$dir/err"))"
+}
+if [ -w /dev/full ]; then
+  unwritten 'No space left on device' sh -c "cd \"$dir\" && \"$convert\" -o - blinker.rle >/dev/full"
+  unwritten 'No space left on device' sh -c "\"$convert\" --help >/dev/full"
+else
+  echo "note: no /dev/full here; a full standard output was not checked"
+fi
+unwritten 'Bad file descriptor' sh -c "\"$convert\" \"$dir/blinker.rle\" >&-"
+{ "$convert" --to cells "$dir/wide.rle" 2>"$dir/err"; echo $? >"$dir/code"; } | true
+[ "$(cat "$dir/code")" = 1 ] || fail "a pipe whose reader has gone: exit $(cat "$dir/code"), not 1"
+grep -q '^quorvin-convert: cannot write to standard output: Broken pipe$' "$dir/err" ||
+  fail "no 'Broken pipe' for a pipe whose reader has gone ($(cat "$dir/err"))"
 
 # Refusals: exit code 1, a message, nothing on standard output.
 expect 1 "$convert" --size 256x256 "$dir/blinker.rle"

@@ -136,6 +136,49 @@ INSTANTIATE_TEST_SUITE_P(
                       Detection{"WorldFileNumberAlone", "12\n", PatternFormat::World}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct MarkedPattern {
+  const char* format;
+  std::string text;  // without the mark
+  PatternFormat detected;
+  Pattern (*read)(std::string_view);
+};
+
+// Editors on some systems start a UTF-8 text with a byte-order mark; every
+// pattern format reads the same with one, and tells its places without it.
+TEST(PatternReaders, SkipAByteOrderMarkAtTheStart) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::vector<MarkedPattern> cases = {
+      {"RLE", "x = 3, y = 2, rule = B3/S23\r\nobo$3o!\r\n", PatternFormat::Rle, ReadRle},
+      {"RLE without a header", "obo$3o!\n", PatternFormat::Rle, ReadRle},
+      {"RLE with a comment first", "#N Arch\nx = 3, y = 2\nobo$3o!\n", PatternFormat::Rle, ReadRle},
+      {"plaintext", "!Name: Arch\nO.O\nOOO\n", PatternFormat::Plaintext, ReadPlaintext},
+      {"plaintext rows only", "O.O\r\nOOO\r\n", PatternFormat::Plaintext, ReadPlaintext},
+      {"Life 1.05", "#Life 1.05\n#P 0 0\n*.*\n***\n", PatternFormat::Life105, ReadLife105},
+      {"Life 1.06", "#Life 1.06\n0 0\n2 0\n0 1\n1 1\n2 1\n", PatternFormat::Life106, ReadLife106},
+  };
+  for (const MarkedPattern& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(DetectFormat(mark + c.text), c.detected);
+    const Pattern plain = c.read(c.text);
+    const Pattern marked = c.read(mark + c.text);
+    EXPECT_EQ(Picture(marked), (Rows{"O.O", "OOO"}));
+    EXPECT_EQ(Picture(marked), Picture(plain));
+    EXPECT_EQ(marked.name, plain.name);
+    EXPECT_EQ(Picture(ReadPattern(mark + c.text)), Picture(plain));
+  }
+  // Only at the very start: anywhere else it is a byte of the pattern.
+  EXPECT_EQ(MessageOf([&] { ReadRle("3o!" + mark); }), "(accepted)");
+  EXPECT_EQ(MessageOf([&] { ReadRle("o\n" + mark + "o!"); }),
+            "line 2, column 1: unexpected byte 0xEF in the RLE data");
+  EXPECT_EQ(MessageOf([&] { ReadPlaintext(mark + "O\nO" + mark + "\n"); }),
+            "line 2, column 2: unexpected byte 0xEF; a plaintext row holds only '.' and 'O'");
+  // The place of a fault counts from after the mark.
+  EXPECT_EQ(MessageOf([&] { ReadRle(mark + "2o?!"); }),
+            "line 1, column 3: unexpected '?' in the RLE data");
+  // A world file keeps the program's rule: the mark is part of its first number.
+  EXPECT_EQ(DetectFormat(mark + "3\t: World size X\r\n"), PatternFormat::World);
+}
+
 TEST(FormatDetection, RefusesFormatsItDoesNotRead) {
   EXPECT_EQ(MessageOf([] { DetectFormat("#Life 1.07\n"); }),
             "line 1: \"#Life 1.07\" is a format that cannot be read; RLE, plaintext (.cells), "

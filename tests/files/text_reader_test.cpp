@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/file_error.h"
@@ -134,6 +135,7 @@ class FailingSource final : public ByteSource {
     std::copy(line.begin(), line.end(), buffer);
     return static_cast<ssize_t>(size);
   }
+  int CarriageReturnAhead() override { return 1; }
   int reads = 0;
 };
 
@@ -182,9 +184,10 @@ struct SkipCase {
 TEST_F(TextReaderTest, SkipLineEnds) {
   const std::vector<SkipCase> cases = {
       {"ab\r\ncd", 'c'},    {"ab\rcd", 'c'},  // a CR alone ends the line too
-      {"ab\r\n\ncd", '\n'},  // one LF belongs to the CR, the next is a line of its own
-      {"ab\ncd", 'c'},       // a lone LF ends the line
-      {"ab\n\r\ncd", '\r'}, {"ab", 0x1A},    {"ab\x1A\r\ncd", 0x1A}, {"\r\nx", 'x'},
+      {"ab\r\n\ncd", '\n'},  // one LF belongs to the CR, the next is an ordinary byte
+      {"ab\ncd", 'c'},       // no CR anywhere: LF ends the line
+      {"ab\n\r\ncd", 'c'},   // a CR in the text: the lone LF is an ordinary byte
+      {"ab", 0x1A},         {"ab\x1A\r\ncd", 0x1A}, {"\r\nx", 'x'},
   };
   for (const SkipCase& c : cases) {
     SCOPED_TRACE("bytes \"" + c.bytes + "\"");
@@ -194,13 +197,110 @@ TEST_F(TextReaderTest, SkipLineEnds) {
   }
 }
 
-TEST_F(TextReaderTest, LoneLineFeedEndsALine) {
+// A text read a line at a time, one ReadByte and a SkipLine for each byte of
+// `firsts`: the bytes ReadByte gives.
+struct LineEndCase {
+  const char* what;
+  std::string bytes;
+  std::string firsts;
+};
+
+TEST_F(TextReaderTest, LineFeedEndsALineOnlyInATextWithoutACarriageReturn) {
+  // Beyond the reader's buffer and beyond one chunk of a file's look ahead.
+  const std::string far(70000, 'x');
+  const std::vector<LineEndCase> cases = {
+      {"LF alone", "a\nb\nc\n", "abc"},
+      {"LF alone, no line end at the end", "a\nb\nc", "abc"},
+      {"CR LF, an LF inside a line", "a\nb\r\nc\r\n", "ac\x1A"},
+      {"a CR only at the very end", "a\nb\nc\r", "a\x1A"},
+      {"a CR far beyond the first LF", "a\nb\n" + far + "\r", "a\x1A"},
+      {"a CR before the first LF", "x\ra\nb\n", "xa\x1A"},
+      {"a CR only after 0x1A", "a\nb\n\x1A\r", "a\x1A"},
+      {"no CR in a long text", "a\nb\n" + far + "\nc", "abxc"},
+  };
+  for (const LineEndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.bytes);
+    std::string firsts;
+    for (std::size_t i = 0; i < c.firsts.size(); ++i) {
+      firsts += static_cast<char>(ReadByte());
+      SkipLine();
+    }
+    EXPECT_EQ(firsts, c.firsts);
+    EXPECT_EQ(Pending(), 0);
+  }
+}
+
+TEST_F(TextReaderTest, ALoneLineFeedInACarriageReturnTextIsAnOrdinaryByte) {
+  Open("*\n*\r\n");
+  EXPECT_EQ(ReadByte(), '*');
+  EXPECT_FALSE(AtLineEnd());
+  EXPECT_EQ(ReadByte(), '\n');
+  EXPECT_EQ(ReadByte(), '*');
+  EXPECT_TRUE(AtLineEnd());
+
   Open("*\n*");
   EXPECT_EQ(ReadByte(), '*');
   EXPECT_TRUE(AtLineEnd());
   EXPECT_FALSE(AtEnd());
   SkipLine();
   EXPECT_EQ(ReadByte(), '*');
+}
+
+// Bytes in memory that count how often the reader asks whether a CR lies
+// ahead, and that refuse to say when given an error.
+class AskedSource final : public ByteSource {
+ public:
+  explicit AskedSource(std::string bytes, int refusal = 0)
+      : bytes_(std::move(bytes)), memory_(bytes_), refusal_(refusal) {}
+  ssize_t Read(std::uint8_t* buffer, std::size_t size) override {
+    return memory_.Read(buffer, size);
+  }
+  int CarriageReturnAhead() override {
+    ++asked;
+    if (refusal_ != 0) {
+      errno = refusal_;
+      return -1;
+    }
+    return memory_.CarriageReturnAhead();
+  }
+  int asked = 0;
+
+ private:
+  std::string bytes_;
+  MemorySource memory_;
+  int refusal_;
+};
+
+TEST_F(TextReaderTest, TheSourceIsAskedOnceAndNeverForACrLfText) {
+  std::string cr_lf;
+  std::string lf;
+  for (int i = 0; i < 40; ++i) {
+    cr_lf += std::to_string(i) + " line\r\n";
+    lf += std::to_string(i) + " line\n";
+  }
+  for (const auto& [bytes, asked] : {std::pair{cr_lf, 0}, std::pair{lf, 1}}) {
+    AskedSource source(bytes);
+    TextReader reader(source);
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_EQ(reader.ReadNumber(), i);
+      reader.SkipLine();
+    }
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(source.asked, asked);
+  }
+}
+
+TEST_F(TextReaderTest, ASourceThatCannotSayIsAHostFailure) {
+  AskedSource source("1\n2\n", EIO);
+  TextReader reader(source);
+  EXPECT_EQ(reader.ReadNumber(), 1);
+  EXPECT_TRUE(reader.AtLineEnd());
+  EXPECT_EQ(reader.Failure().kind, ReadFailure::Kind::Host);
+  EXPECT_EQ(reader.Failure().host_error, EIO);
+  EXPECT_EQ(reader.ReadNumber(), 0) << "nothing is read after the failure";
+  EXPECT_EQ(source.asked, 1);
 }
 
 TEST_F(TextReaderTest, LineFeedAfterATakenCarriageReturnIsAnOrdinaryByte) {

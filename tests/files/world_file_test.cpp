@@ -1,12 +1,16 @@
 // Loading and saving whole worlds: the exact bytes written, what hand-made
 // headers and maps mean, the two size failures, and the round trip.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "files/text_file.h"
+#include "files/text_reader.h"
 #include "files_fixture.h"
 #include "platform/graphics.h"
 #include "setup/world_storage.h"
@@ -141,6 +145,11 @@ TEST_F(WorldFileTest, Headers) {
       {"a token cut after 32 bytes", WorldText("2", "2", "0", std::string(32, '0') + "77", "C"), 0,
        2, 2, 0, 0, DrawStyle::Cross},
       {"the file ends after H", "3\r\n2\r\n", 0, 3, 2, 0, 0, DrawStyle::Block},
+      {"a byte-order mark before W, part of its token",
+       WorldText("\xEF\xBB\xBF"
+                 "3",
+                 "2", "0", "0", "B"),
+       MalformedNumber},
       {"text joined to digits", WorldText("3x", "2", "0", "0", "B"), MalformedNumber},
       {"a sign alone", WorldText("3", "-", "0", "0", "B"), MalformedNumber},
       {"$ alone", WorldText("3", "2", "$", "0", "B"), MalformedNumber},
@@ -231,6 +240,114 @@ TEST_F(WorldFileTest, LineFeedFileWithAnEmptyFifthLineShiftsLikeCrLf) {
   WriteFile("lf.wld", Lf({"2", "2", "0", "0", "", "The world itself:", "**", "* ", " *"}));
   ASSERT_EQ(Load("lf.wld"), 0);
   EXPECT_EQ(WorldPicture(), "*.|.*");
+}
+
+struct LineEndWorld {
+  const char* what;
+  std::string text;
+  std::uint16_t w, h;
+  DrawStyle style;
+  std::string picture;
+};
+
+// A file that holds a CR anywhere is read by the classic rules alone: an LF
+// that does not follow a CR is an ordinary byte, in the map a live cell.
+TEST_F(WorldFileTest, LineFeedsInAFileWithACarriageReturnAreOrdinaryBytes) {
+  // Far enough that neither the first buffer nor one 64 KiB chunk of the
+  // look ahead reaches it; LF-separated lines, so no CR before it.
+  std::string far;
+  while (far.size() < 70000)
+    far += "junk\n";
+  const std::vector<LineEndWorld> cases = {
+      {"an LF in the first line",
+       "6\t: World size X\nnote\r\n" +
+           CrLf({"5", "0", "0", "Block", "The world itself:", "*", " *", "  *", "   *", "    *"}),
+       6, 5, DrawStyle::Block, "*.....|.*....|..*...|...*..|....*."},
+      {"an LF in the fifth line",
+       CrLf({"4", "3", "0", "0", "Cross\t: Drawing mode\nedited", "The world itself:", "****",
+             "*  *", " ** "}),
+       4, 3, DrawStyle::Cross, "****|*..*|.**."},
+      {"an LF in a map row is a live cell",
+       CrLf({"5", "2", "0", "0", "Block", "The world itself:", "**\n**", "*"}), 5, 2,
+       DrawStyle::Block, "*****|*...."},
+      {"the only CR far beyond the first LF",
+       "3\t: World size X\n" + far + "\r\n" +
+           CrLf({"2", "0", "0", "Status", "The world itself:", " * ", "* *"}),
+       3, 2, DrawStyle::Status, ".*.|*.*"},
+  };
+  for (const LineEndWorld& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetWorldState();
+    ResetFileErrorState();
+    ResetWorldFileState();
+    WriteFile("cr.wld", c.text);
+    const int code = Load("cr.wld");
+    EXPECT_EQ(code, 0);
+    if (code != 0) continue;
+    EXPECT_EQ(WorldWidth, c.w);
+    EXPECT_EQ(WorldHeight, c.h);
+    EXPECT_EQ(CurrentStyle, c.style);
+    EXPECT_EQ(WorldPicture(), c.picture);
+  }
+}
+
+TEST_F(WorldFileTest, LongLineFeedFileLoadsFromWhereTheLookAheadStarted) {
+  // The look ahead for a CR reads the whole file from the first buffer on;
+  // the map, beyond that buffer, is read after it all the same.
+  std::string rows;
+  while (rows.size() < 70000)
+    rows += "***\n";
+  WriteFile("lf.wld", Lf({"3", "2", "0", "0", "Cross\t: Drawing mode" + std::string(200, ' '),
+                          "The world itself:", " * ", "* *"}) +
+                          rows);
+  ASSERT_EQ(Load("lf.wld"), 0);
+  EXPECT_EQ(WorldWidth, 3);
+  EXPECT_EQ(WorldHeight, 2);
+  EXPECT_EQ(CurrentStyle, DrawStyle::Cross);
+  EXPECT_EQ(WorldPicture(), ".*.|*.*");
+}
+
+// Reads that refuse any read larger than the reader's buffer: the look ahead's.
+ssize_t RefusingLookAhead(int fd, void* data, std::size_t bytes) {
+  if (bytes > TextBufferSize) {
+    errno = EIO;
+    return -1;
+  }
+  return ::read(fd, data, bytes);
+}
+
+TEST_F(WorldFileTest, AFailedLookAheadIsAReadFailure) {
+  FileCalls calls = StandardFileCalls();
+  calls.read = RefusingLookAhead;
+  SetFileCalls(calls);
+  WriteFile("cr.wld", CrLf({"3", "2", "0", "0", "B", "The world itself:", "*"}));
+  EXPECT_EQ(Load("cr.wld"), 0) << "a file with a CR needs no look ahead";
+  ResetWorldState();
+  WriteFile("lf.wld", Lf({"3", "2", "0", "0", "B", "The world itself:", "*"}));
+  EXPECT_EQ(Load("lf.wld"), OtherFileError);
+  EXPECT_EQ(last_exit.console_line, "Runtime error 162 reading 'lf.wld': Input/output error");
+  SetFileCalls(StandardFileCalls());
+}
+
+// Reads that count the bytes they gave.
+std::size_t bytes_read = 0;
+ssize_t CountingRead(int fd, void* data, std::size_t bytes) {
+  const ssize_t got = ::read(fd, data, bytes);
+  if (got > 0) bytes_read += static_cast<std::size_t>(got);
+  return got;
+}
+
+TEST_F(WorldFileTest, CtrlBreakEndsTheLookAheadOfALongFile) {
+  FileCalls calls = StandardFileCalls();
+  calls.read = CountingRead;
+  SetFileCalls(calls);
+  bytes_read = 0;
+  backend.CtrlBreak();
+  WriteFile("big.wld", "3\n" + std::string(4 << 20, 'x') + "\r\n");
+  EXPECT_EQ(Load("big.wld"), 255);
+  EXPECT_LE(bytes_read, TextBufferSize + (std::size_t{64} << 10))
+      << "input was not served at the first 64 KiB of the look ahead";
+  SetFileCalls(StandardFileCalls());
 }
 
 struct SizeFailure {
