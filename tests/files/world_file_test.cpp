@@ -160,6 +160,9 @@ TEST_F(WorldFileTest, Headers) {
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.what);
+    // A failing case leaves its code pending, which would end the next load
+    // whatever its file holds.
+    ResetFileErrorState();
     ResetWorldState();
     CurrentStyle = DrawStyle::Block;
     WriteFile("h.wld", c.text);
