@@ -45,6 +45,7 @@ class SaveTurnsTest : public FilesTest {
     std::vector<pid_t> children;
     for (int k = 0; k < savers; ++k) {
       const pid_t child = fork();
+      if (child < 0) return false;
       if (child == 0) {
         std::string report;
         const int code =
@@ -145,10 +146,10 @@ void CountedNap(unsigned ms) {
   if (++naps == naps_until_done && under_way != nullptr) under_way->End();
 }
 
-class TurnWaitTest : public SaveTurnsTest {
+class TurnWaitTest : public FilesTest {
  protected:
   void SetUp() override {
-    SaveTurnsTest::SetUp();
+    FilesTest::SetUp();
     ASSERT_TRUE(AllocWorld(3, 2));
     SetCell(1, 1);
     WriteFile("t.wld", OldWorld);
@@ -166,8 +167,8 @@ class TurnWaitTest : public SaveTurnsTest {
   static constexpr int NapsInTheLimit = TurnWaitLimitMs / TurnNapMs;
 };
 
-// A save or a load waits while another save holds the file, and goes on once
-// it is done: the load then reads the world that save wrote.
+// A save or a load waits while another save holds the file, and goes on
+// once that save is done.
 TEST_F(TurnWaitTest, ASaveOrALoadWaitsForTheSaveUnderWay) {
   SaveUnderWay other("u.wld");
   under_way = &other;
