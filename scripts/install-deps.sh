@@ -21,7 +21,7 @@ if [[ $purpose == package || $purpose == test ]]; then
 fi
 if [[ $purpose == test ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang xvfb xdotool imagemagick x11-utils
-    man-db desktop-file-utils libxml2-utils libclang-rt-14-dev libx11-dev lintian appstream)
+    man-db desktop-file-utils libxml2-utils libclang-rt-14-dev libx11-dev lintian appstream acl)
 fi
 
 missing=()

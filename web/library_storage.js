@@ -22,10 +22,10 @@ var StoredFiles = 'FILE_DATA';
 var StoredTimes = 'timestamp';
 // A save writes a temporary file beside the world and renames it over the
 // world when it is complete; a save in place keeps a copy of the old world
-// beside it until the new one is whole. Such files are never stored, and one
+// beside it (.NAME.quorvin-backup- and six characters) until the new one is whole. Such files are never stored, and one
 // an older page left in the storage is not loaded (the next store removes it).
 // The program takes no world of such a name.
-var TemporarySave = /^\.quorvin-(save|backup)-/;
+var TemporarySave = /^\.quorvin-save-|\.quorvin-backup-[A-Za-z0-9]{6}$/;
 
 // The open database, or null.
 var storage = null;

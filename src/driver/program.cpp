@@ -6,6 +6,7 @@
 #include "display/screen_text.h"
 #include "driver/help_page.h"
 #include "driver/run_loop.h"
+#include "files/backup_files.h"
 #include "files/file_names.h"
 #include "files/text_file.h"
 #include "files/world_file.h"
@@ -118,6 +119,8 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
   // Every run starts from the start-of-program state, however many runs came
   // before it in this process (tests run the program many times).
   ResetProgramState();
+  // What the file layer tells the user meanwhile (a backup a killed save left) goes to `err`.
+  SetFileNoticeStream(err);
   try {
     MainSequence(arguments);
     return 0;

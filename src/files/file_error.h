@@ -14,6 +14,9 @@ inline constexpr int FileNotFound = 2;
 inline constexpr int PathNotFound = 3;
 inline constexpr int TooManyOpenFiles = 4;
 inline constexpr int AccessDenied = 5;
+// Another program kept its turn on the file (saving it) longer than a save
+// or a load waits (save_turns.h).
+inline constexpr int LockViolation = 33;
 inline constexpr int DiskFull = 101;  // also any write that wrote fewer bytes than asked
 inline constexpr int MalformedNumber = 106;
 inline constexpr int OtherFileError = 162;  // every host error not named above

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/file_error.h"
+#include "files/world_save.h"
 #include "files/world_path.h"
 
 namespace quorvin {
@@ -22,10 +23,6 @@ bool HasWildcard(std::string_view name) {
 // The world folder as SetWorldFolder resolved it, ending with a slash; empty
 // for every folder.
 std::string world_folder;
-
-// How the save's temporary files begin: the file it writes before renaming it
-// over the world, and the copy of the old contents an in-place save keeps.
-constexpr std::string_view TemporaryPrefixes[] = {".quorvin-save-", ".quorvin-backup-"};
 
 // `path` with every symbolic link resolved; empty when it cannot be.
 std::string ResolvedPath(const std::string& path) {
@@ -120,9 +117,7 @@ bool InWorldFolder(std::string_view name) {
   const std::string_view last =
       std::string_view(target.path).substr(slash == std::string::npos ? 0 : slash + 1);
   if (last.empty() || last == "." || last == "..") return false;
-  for (const std::string_view prefix : TemporaryPrefixes) {
-    if (last.starts_with(prefix)) return false;
-  }
+  if (IsSaveFileName(last)) return false;
   const std::string folder = ResolvedPath(DirectoryOf(target.path));
   return !folder.empty() && (folder + '/').starts_with(world_folder);
 }

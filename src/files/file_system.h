@@ -1,6 +1,7 @@
 // The host calls the file layer reads and writes through. Tests replace them
-// to make a write fail midway or the disk fill up, which the real file system
-// will not do on request.
+// to make a write fail midway, the disk fill up, a rename be refused or
+// another save hold the file, which the real file system will not do on
+// request.
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +15,12 @@ struct FileCalls {
   ssize_t (*write)(int fd, const void* buffer, std::size_t bytes);
   int (*fsync)(int fd);
   int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
+  // renameat: `from` and `to` in the directories open as `from_directory` and `to_directory`.
+  int (*rename)(int from_directory, const char* from, int to_directory, const char* to);
+  // flock: the advisory lock by which saves of one file take turns.
+  int (*lock)(int fd, int operation);
+  // Sleeps `ms` milliseconds, between looks at a lock another save holds.
+  void (*nap)(unsigned ms);
 };
 
 // The plain POSIX calls.

@@ -12,22 +12,18 @@
 
 namespace quorvin {
 
-// Opens WorldFile for reading on `name` (read-only: the file is not changed).
+// Opens WorldFile for reading on `name` (read-only: the file is not changed),
+// in a turn shared with other loads (save_turns.h): a save of the file that
+// is under way finishes first. A backup of that world which a save left
+// behind is named to the user (backup_files.h).
 void OpenForReading(std::string_view name);
 // Opens WorldFile for saving the world under `name`, so that the old world
-// or the new one is whole at every moment and the file stays what it was.
-// Symbolic links are followed (not one another user planted in a shared
-// sticky directory). A new file, or one the rename keeps everything of (one
-// link, owner, group, mode, extended attributes, a rename allowed), is
-// written as a temporary file beside it that replaces it at CloseWorldFile.
-// Any other regular file is written in place after a whole copy of its old
-// contents was made (beside it, or in the temporary directory), which goes
-// once the new contents are on the disk. A device or pipe is written as it
-// is. A file without write permission bits is refused (code 5) for everyone.
+// or the new one is whole at every moment and the file stays what it was
+// (world_save.h says how).
 void OpenForSaving(std::string_view name);
 // Writes out the buffer and closes WorldFile. What a save wrote is made
-// durable; a temporary file is then renamed over its target, and a backup of
-// the old contents removed.
+// durable; a temporary file then takes the old file's place, and a backup of
+// the old contents is removed. Closing ends the file's turn.
 void CloseWorldFile();
 // Gives up an open WorldFile, as the program is about to end: it is closed,
 // and a temporary file is removed (the target stays as it was). Returns the

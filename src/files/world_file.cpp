@@ -1,5 +1,6 @@
 #include "files/world_file.h"
 
+#include "files/backup_files.h"
 #include "files/file_error.h"
 #include "files/file_names.h"
 #include "files/text_file.h"
@@ -28,8 +29,8 @@ WorldRead ReadWorldFile(std::string_view name) {
 
 // The save never destroys the world file: OpenForSaving chooses a temporary
 // file that replaces it at the close, or an in-place write with a copy of the
-// old contents kept until the new ones are whole. On a failure CheckFileError
-// removes the temporary file or names the copy.
+// old contents kept until the new ones are whole, in the file's turn. On a
+// failure CheckFileError removes the temporary file or names the copy.
 void WriteWorldFile(std::string_view name, const WorldImage& world) {
   OpenForSaving(name);
   CheckFileError();
@@ -43,6 +44,7 @@ void ResetWorldFileState() {
   WorldFileName.clear();
   ResetFileNameState();
   ResetTextFileState();
+  ResetBackupFileState();
 }
 
 namespace {

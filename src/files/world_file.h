@@ -22,7 +22,8 @@ WorldRead ReadWorldFile(std::string_view name);
 void WriteWorldFile(std::string_view name, const WorldImage& world);
 
 // WorldFileName back to empty, WorldFile closed (a leftover temporary file
-// removed), the probe's file forgotten and the standard host calls in use.
+// removed), the probe's file forgotten, the standard host calls in use and
+// notices on standard error.
 void ResetWorldFileState();
 
 }  // namespace quorvin

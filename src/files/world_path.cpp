@@ -30,6 +30,16 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string NameInDirectory(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string PathIn(const std::string& directory, const std::string& name) {
+  if (directory == ".") return name;
+  return directory + (directory.back() == '/' ? "" : "/") + name;
+}
+
 WorldPath FollowWorldPath(std::string_view name) {
   WorldPath result;
   result.path = name;

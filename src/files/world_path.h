@@ -33,5 +33,10 @@ WorldPath FollowWorldPath(std::string_view name);
 
 // The directory part of `path`: "." when it has none.
 std::string DirectoryOf(const std::string& path);
+// The last part of `path`: the name of the file in its directory.
+std::string NameInDirectory(const std::string& path);
+// `name` in the directory `directory`, as the user is shown it: the name
+// alone for the current directory.
+std::string PathIn(const std::string& directory, const std::string& name);
 
 }  // namespace quorvin

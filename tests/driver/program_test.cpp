@@ -400,10 +400,43 @@ TEST(Program, SaveEndedPartWayKeepsTheOldWorld) {
     }
     ASSERT_EQ(names.size(), 3u);
     const std::string backup = names[0];
-    EXPECT_EQ(backup.substr(0, 16), ".quorvin-backup-");
-    EXPECT_EQ(result.err, "The old world is kept in './" + backup + "'\n");
+    EXPECT_EQ(backup.substr(0, 22), ".w.wld.quorvin-backup-");
+    EXPECT_EQ(result.err, "The old world is kept in '" + backup + "'\n");
     EXPECT_EQ(runner.ReadFile(backup), world);
   }
+}
+
+// The backup such a save leaves is named on standard error when the program
+// next opens the world, and again before it saves it; it is not removed.
+TEST(Program, ABackupLeftBehindIsNamedAtStartUpAndBeforeASave) {
+  ProgramRunner runner;
+  const std::string world = WorldText(BlinkerAcross());
+  runner.WriteFile("w.wld", world);
+  std::filesystem::create_hard_link(runner.PathOf("w.wld"), runner.PathOf("o.wld"));
+  runner.Key(' ')
+      .Key(KeyEsc)
+      .Check([] {
+        FileCalls calls = StandardFileCalls();
+        calls.write = BreakingWrite;
+        SetFileCalls(calls);
+        writes_before_break = 3;
+      })
+      .Keys("\r");
+  ASSERT_EQ(runner.Run({"w.wld"}).exit_code, 255);
+  const std::string backup = runner.FileNames()[0];
+  ASSERT_EQ(backup.substr(0, 22), ".w.wld.quorvin-backup-");
+
+  const std::string notice =
+      "A backup of 'w.wld' from an interrupted save is kept in '" + backup +
+      "'; it holds the world as it was before that save, and 'w.wld' may have been cut short.\n"
+      "To restore it: cp '" +
+      backup + "' 'w.wld' && rm '" + backup + "'\n";
+  runner.Key(' ').Key(KeyEsc).Keys("\r");
+  const RunResult result = runner.Run({"w.wld"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, notice + notice) << "named at the start and before the save";
+  EXPECT_EQ(runner.FileNames(), (std::vector<std::string>{backup, "o.wld", "w.wld"}));
+  EXPECT_EQ(runner.ReadFile(backup), world);
 }
 
 struct EarlyEndCase {

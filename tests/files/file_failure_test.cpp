@@ -3,6 +3,8 @@
 // codes, the report line, and that a failed save never costs the old file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -250,8 +252,8 @@ int FailingClose(int fd) {
   ::close(fd);
   return FailNow() ? -1 : 0;
 }
-int FailingRename(const char* from, const char* to) {
-  return FailNow() ? -1 : ::rename(from, to);
+int FailingRename(int from_directory, const char* from, int to_directory, const char* to) {
+  return FailNow() ? -1 : ::renameat(from_directory, from, to_directory, to);
 }
 ssize_t FailingRead(int fd, void* data, std::size_t bytes) {
   return FailNow() ? -1 : ::read(fd, data, bytes);
@@ -286,8 +288,8 @@ TEST_F(FileFailureTest, SaveFailsMidwayKeepsTheOldWorldWhole) {
        "Runtime error 162 writing 'keep.wld': Input/output error"},
       {"the close", [](FileCalls& c) { c.close = FailingClose; }, 0, EDQUOT, DiskFull,
        "Runtime error 101 closing 'keep.wld': Disk quota exceeded"},
-      {"the rename", [](FileCalls& c) { c.rename = FailingRename; }, 0, EXDEV, OtherFileError,
-       "Runtime error 162 replacing 'keep.wld': Invalid cross-device link"},
+      {"the rename", [](FileCalls& c) { c.rename = FailingRename; }, 0, EIO, OtherFileError,
+       "Runtime error 162 replacing 'keep.wld': Input/output error"},
       {"in place: reading the old world", [](FileCalls& c) { c.read = FailingRead; }, 0, EIO,
        OtherFileError, "Runtime error 162 backing up 'keep.wld': Input/output error", true},
       {"in place: disk full while backing up", [](FileCalls& c) { c.write = FailingWrite; }, 0,
@@ -335,11 +337,128 @@ TEST_F(FileFailureTest, SaveFailsMidwayKeepsTheOldWorldWhole) {
     const std::string backup =
         line.substr(c.report.size() + kept.size(), line.size() - c.report.size() - kept.size() - 1);
     EXPECT_EQ(ReadFile(backup), old_bytes);
-    EXPECT_EQ(fs::path(backup).parent_path(), ".") << "the backup lies beside the file";
-    EXPECT_EQ(ListDirectory(), ".quorvin-backup-" + backup.substr(backup.size() - 6) + " " + names);
+    EXPECT_EQ(backup, ".keep.wld.quorvin-backup-" + backup.substr(backup.size() - 6))
+        << "the backup lies beside the file, named after it";
+    EXPECT_EQ(ListDirectory(), backup + " " + names);
     EXPECT_EQ(InodeOf("keep.wld"), InodeOf("other.wld"));
     fs::remove(backup);
   }
+}
+
+int BusyRename(int /*from_directory*/, const char* /*from*/, int /*to_directory*/,
+               const char* /*to*/) {
+  errno = EBUSY;
+  return -1;
+}
+
+// Where the rename over the world file is refused (the file is a mount point
+// or on another mount, the directory forbids replacing it), the new world is
+// written in place from the temporary file, which then goes.
+TEST_F(FileFailureTest, ARefusedReplaceIsWrittenInPlace) {
+  for (const int refusal : {EBUSY, EXDEV, EPERM, EACCES}) {
+    SCOPED_TRACE(std::strerror(refusal));
+    ResetFileErrorState();
+    ResetWorldFileState();
+    WriteFile("keep.wld", old_bytes);
+    const ino_t inode = InodeOf("keep.wld");
+    FileCalls calls = StandardFileCalls();
+    calls.rename = FailingRename;
+    SetFileCalls(calls);
+    calls_before_failure = 0;
+    failure_errno = refusal;
+    ASSERT_EQ(Save("keep.wld"), 0) << last_exit.console_line;
+    EXPECT_EQ(calls_before_failure, -1) << "the rename was not tried, or tried again";
+    EXPECT_EQ(InodeOf("keep.wld"), inode);
+    EXPECT_EQ(ListDirectory(), "keep.wld") << "the temporary file or the backup is left";
+    ResetWorldState();
+    ASSERT_EQ(Load("keep.wld"), 0);
+    EXPECT_EQ(WorldPicture(), "*..|...");
+  }
+
+  // A failure while it is written in place keeps the old world in the backup.
+  ResetFileErrorState();
+  ResetWorldFileState();
+  WriteFile("keep.wld", old_bytes);
+  FileCalls calls = StandardFileCalls();
+  calls.rename = BusyRename;
+  calls.fsync = FailingFsync;  // the temporary file's, the backup's, then the world file's
+  SetFileCalls(calls);
+  calls_before_failure = 2;
+  failure_errno = EIO;
+  EXPECT_EQ(Save("keep.wld"), OtherFileError);
+  const std::string report =
+      "Runtime error 162 writing 'keep.wld': Input/output error; the old "
+      "world is kept in '.keep.wld.quorvin-backup-";
+  const std::string line = last_exit.console_line;
+  ASSERT_EQ(line.substr(0, report.size()), report) << line;
+  const std::string backup = line.substr(report.size() - 25, 31);
+  EXPECT_EQ(ReadFile(backup), old_bytes);
+  EXPECT_EQ(ListDirectory(), backup + " keep.wld") << "the temporary file is left";
+}
+
+// For real: a directory with the append-only attribute takes new files but
+// lets none go, so neither a temporary file nor a backup is made in it.
+TEST_F(FileFailureTest, AppendOnlyDirectoryLeavesNothingBehind) {
+  fs::create_directory("log");
+  WriteFile("log/appended.wld", old_bytes);
+  // The attribute on, and off again at the end, so that the directory can go.
+  struct AppendOnly {
+    int fd = open("log", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool Set(bool on) const {
+      int flags = 0;
+      if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return false;
+      flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+      return ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~AppendOnly() {
+      Set(false);
+      close(fd);
+    }
+  } append_only;
+  if (!append_only.Set(true)) {
+    const int error = errno;
+    GTEST_SKIP() << "cannot make a directory append-only here (" << std::strerror(error)
+                 << "): it takes root and a file system with the attribute; "
+                    "ARefusedReplaceIsWrittenInPlace covers a refused rename through the seam";
+  }
+  const ino_t inode = InodeOf("log/appended.wld");
+  ASSERT_EQ(Save("log/appended.wld"), 0) << last_exit.console_line;
+  EXPECT_EQ(InodeOf("log/appended.wld"), inode);
+  EXPECT_EQ(ListDirectory("log"), "appended.wld");
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+    EXPECT_NE(entry.path().filename().string().rfind(".appended.wld.", 0), 0u)
+        << "a backup is left in the temporary directory: " << entry.path();
+  }
+  ResetWorldState();
+  ASSERT_EQ(Load("log/appended.wld"), 0);
+  EXPECT_EQ(WorldPicture(), "*..|...");
+
+  // A new file could only be made for good: it is refused before anything is made.
+  ResetFileErrorState();
+  EXPECT_EQ(Save("log/new.wld"), AccessDenied);
+  EXPECT_EQ(last_exit.console_line,
+            "Runtime error 005 creating 'log/new.wld': the directory is append-only: a file made "
+            "in it could not be removed again");
+  EXPECT_EQ(ListDirectory("log"), "appended.wld");
+}
+
+// For real: a world file that is a mount point (a file bound over it) cannot
+// be renamed over, and is written in place.
+TEST_F(FileFailureTest, BindMountedWorldFileIsWrittenInPlace) {
+  WriteFile("elsewhere.wld", old_bytes);
+  WriteFile("bound.wld", "");
+  if (mount("elsewhere.wld", "bound.wld", nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind a file here (" << std::strerror(errno)
+                 << "); ARefusedReplaceIsWrittenInPlace covers a refused rename through the seam";
+  }
+  struct Unmount {
+    ~Unmount() { umount2("bound.wld", MNT_DETACH); }
+  } unmount;
+  ASSERT_EQ(Save("bound.wld"), 0) << last_exit.console_line;
+  EXPECT_EQ(ListDirectory(), "bound.wld elsewhere.wld keep.wld");
+  ResetWorldState();
+  ASSERT_EQ(Load("elsewhere.wld"), 0);
+  EXPECT_EQ(WorldPicture(), "*..|...");
 }
 
 TEST_F(FileFailureTest, ReadFailure) {

@@ -170,7 +170,7 @@ TEST_F(FileNamesTest, AWorldFolderHoldsTheOnlyWorldFiles) {
   WriteFile("library/.hidden.wld", "hidden");
   WriteFile("library/sub/deep.wld", "deep");
   WriteFile("library/.quorvin-save-abc123", "temporary");
-  WriteFile("library/.quorvin-backup-abc123", "backup");
+  WriteFile("library/.in.wld.quorvin-backup-abc123", "backup");
   fs::create_symlink("in.wld", "library/link-in.wld");
   fs::create_symlink("../outside.wld", "library/link-out.wld");
   fs::create_symlink("..", "library/up");
@@ -197,7 +197,7 @@ TEST_F(FileNamesTest, AWorldFolderHoldsTheOnlyWorldFiles) {
       {"library/link-out.wld", false, true},
       {"library/up/outside.wld", false, true},
       {"library/.quorvin-save-abc123", false, true},
-      {"library/.quorvin-backup-abc123", false, true},
+      {"library/.in.wld.quorvin-backup-abc123", false, true},
       {"library/.quorvin-save-new", false, false},
       {"library/nodir/x.wld", false, false},
       {"library/sub/..", false, false},
@@ -216,7 +216,7 @@ TEST_F(FileNamesTest, AWorldFolderHoldsTheOnlyWorldFiles) {
     EXPECT_EQ(PendingFileError(), 0);
   }
   EXPECT_EQ(ListDirectory("library"),
-            ".hidden.wld .quorvin-backup-abc123 .quorvin-save-abc123 in.wld link-in.wld "
+            ".hidden.wld .in.wld.quorvin-backup-abc123 .quorvin-save-abc123 in.wld link-in.wld "
             "link-out.wld sub up");
   EXPECT_EQ(ListDirectory(), "library library2 outside.wld");
 

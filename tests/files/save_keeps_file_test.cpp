@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "files/file_names.h"
 #include "files_fixture.h"
@@ -77,6 +80,72 @@ TEST_F(SaveKeepsFileTest, ExtendedAttributesAreKept) {
   EXPECT_NE(StatusOf("w.wld").st_ino, inode) << "one link and all attributes: replaced";
   EXPECT_TRUE(HoldsTheSavedWorld("w.wld"));
   EXPECT_EQ(ListDirectory(), "w.wld");
+}
+
+// What a shell command prints on standard output; empty when it fails.
+std::string OutputOf(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return output;
+  char chunk[512];
+  std::size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+    output.append(chunk, got);
+  return pclose(pipe) == 0 ? output : std::string();
+}
+
+// True when the user 65534 may read `path` (tried by a process of that user).
+bool ReadableByNobody(const std::string& path) {
+  return std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups cat -- '" + path +
+                      "' >/dev/null 2>&1")
+                         .c_str()) == 0;
+}
+
+// In a directory whose default ACL lets user 65534 read and write what is made
+// in it, a file closed to that user stays closed after a save, and keeps
+// exactly the ACL it had: the new file is not left with the one the directory
+// would give it.
+TEST_F(SaveKeepsFileTest, TheAclIsLeftAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to check as another user what a save left";
+  if (OutputOf("getfacl --version").empty()) {
+    GTEST_SKIP()
+        << "getfacl is missing (the acl package; scripts/install-deps.sh test installs it)";
+  }
+  fs::permissions(directory, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  fs::create_directory("shared");
+  if (std::system("setfacl -m u:65534:rwx -d -m u:65534:rw shared 2>/dev/null") != 0) {
+    GTEST_SKIP() << "the file system of " << directory << " takes no ACLs";
+  }
+  struct Case {
+    const char* what;
+    const char* own_acl;  // setfacl's arguments for the file's own ACL
+  };
+  const std::vector<Case> cases = {
+      {"its own ACL removed", "-b"},
+      {"an ACL of its own", "--set u::rw-,g::r--,o::---,u:12345:r--"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetFileErrorState();
+    ResetWorldFileState();
+    const std::string name = "shared/w.wld";
+    fs::remove(name);
+    WriteFile(name, OldBytes());
+    ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+    ASSERT_EQ(std::system(("setfacl " + std::string(c.own_acl) + " " + name).c_str()), 0);
+    const std::string acl = OutputOf("getfacl -p " + name);
+    ASSERT_FALSE(acl.empty());
+    ASSERT_FALSE(ReadableByNobody(name)) << "the test's file is open to user 65534 already";
+    const ino_t inode = StatusOf(name).st_ino;
+
+    ASSERT_EQ(Save(name), 0) << last_exit.console_line;
+    EXPECT_NE(StatusOf(name).st_ino, inode) << "replaced by a file given exactly its ACL";
+    EXPECT_TRUE(HoldsTheSavedWorld(name));
+    EXPECT_FALSE(ReadableByNobody(name)) << "the save opened the file to user 65534";
+    EXPECT_EQ(OutputOf("getfacl -p " + name), acl);
+    EXPECT_EQ(StatusOf(name).st_mode & 07777, 0640u);
+    EXPECT_EQ(ListDirectory("shared"), "w.wld");
+  }
 }
 
 // The unprivileged user cannot give a new file root's group: the file is

@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -83,6 +87,74 @@ TEST_F(WholeFileTest, AStopSignalWaitsUntilTheFileIsWritten) {
   EXPECT_TRUE(signalled);
   EXPECT_EQ(contents_when_signalled, "new contents");
   EXPECT_EQ(ListDirectory(), "w.wld");
+}
+
+// A directory `length` bytes long below the current one, made one part at a
+// time; removed with everything in it when the object goes (a path that long
+// is more than the fixture's cleaning can reach).
+class DeepDirectory {
+ public:
+  explicit DeepDirectory(std::size_t length) {
+    while (path_.size() < length) {
+      if (!path_.empty()) path_.push_back('/');
+      path_.append(std::min<std::size_t>(250, length - path_.size()), 'd');
+      EXPECT_EQ(mkdir(path_.c_str(), 0755), 0) << std::strerror(errno);
+    }
+  }
+  ~DeepDirectory() {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(path_, ignored))
+      fs::remove(entry.path(), ignored);
+    for (std::string path = path_; !path.empty();) {
+      rmdir(path.c_str());
+      const std::size_t slash = path.find_last_of('/');
+      path.resize(slash == std::string::npos ? 0 : slash);
+    }
+  }
+  DeepDirectory(const DeepDirectory&) = delete;
+  DeepDirectory& operator=(const DeepDirectory&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+int writes_before_failure = 0;
+ssize_t FailingWrite(int fd, const void* data, std::size_t bytes) {
+  if (writes_before_failure-- > 0) return ::write(fd, data, bytes);
+  errno = ENOSPC;
+  return -1;
+}
+
+// Near PATH_MAX a temporary file's name no longer fits after the directory's
+// path; it is made through the directory's descriptor, so a failed write
+// never leaves half a file under the target's name.
+TEST_F(WholeFileTest, ALongDirectoryPathIsStillWrittenThroughATemporaryFile) {
+  const DeepDirectory deep(4080);
+  const std::string name = deep.Path() + "/t.wld";
+  ASSERT_LT(name.size(), static_cast<std::size_t>(PATH_MAX));
+  ASSERT_GE((deep.Path() + "/.quorvin-save-XXXXXX").size(), static_cast<std::size_t>(PATH_MAX));
+  const std::string bytes(1000, '*');
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "an old file" : "a new file");
+    if (exists) WriteFile(name, "old contents");
+    FileCalls calls = StandardFileCalls();
+    calls.write = FailingWrite;
+    SetFileCalls(calls);
+    writes_before_failure = 2;
+    std::string report;
+    EXPECT_EQ(WriteWholeFile(name, bytes, report), DiskFull);
+    EXPECT_EQ(report.rfind("Runtime error 101 writing '", 0), 0u) << report;
+    EXPECT_EQ(ListDirectory(deep.Path()), exists ? "t.wld" : "");
+    if (exists) {
+      EXPECT_EQ(ReadFile(name), "old contents");
+    }
+  }
+  SetFileCalls(StandardFileCalls());
+  std::string report;
+  ASSERT_EQ(WriteWholeFile(name, bytes, report), 0) << report;
+  EXPECT_EQ(ReadFile(name), bytes);
+  EXPECT_EQ(ListDirectory(deep.Path()), "t.wld");
 }
 
 }  // namespace

@@ -898,7 +898,7 @@ test('?world= naming a world outside the library opens nothing, says why, loses 
 test('a save\'s temporary files left in the library are neither listed nor stored',
      async (page, address) => {
        const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
-       const temporaries = ['.quorvin-save-abc123', '.quorvin-backup-abc123'];
+       const temporaries = ['.quorvin-save-abc123', '.mine.wld.quorvin-backup-abc123'];
        await page.goto(address);
        await waitForHelpPage(page);
        await page.evaluate((names) => names.forEach((name) => FS.writeFile('/library/' + name, 'x')),
