@@ -46,6 +46,7 @@ void AskForWorld() {
   WriteLine(WorldNamePrompt);
   do {
     if (EditLine("", WorldFileName)) {
+      ActOnPendingStop();
       CloseGraph();
       EndProgram(0);
     }
@@ -89,6 +90,9 @@ void MainSequence(const std::vector<std::string>& arguments) {
   RunLoop();
   AskToSave();
   FreeWorld();
+  // A stop that came while the save wrote (which holds it back) ends the
+  // program now that the file is whole.
+  ActOnPendingStop();
   CloseGraph();
 }
 

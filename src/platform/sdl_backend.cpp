@@ -525,6 +525,10 @@ void SdlBackend::Serve() {
   w.ShowIfDue();
 }
 
+void SdlBackend::ActOnPendingStop() {
+  if (window_) window_->Pump();
+}
+
 TimeOfDay SdlBackend::Now() {
   return HostTimeOfDay();
 }

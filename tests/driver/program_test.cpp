@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/cells.h"
@@ -405,6 +406,73 @@ TEST(Program, SaveEndedPartWayKeepsTheOldWorld) {
     EXPECT_EQ(runner.ReadFile(backup), world);
   }
 }
+
+// The runner that a write asks for a Ctrl-Break, once, as a user who types
+// Ctrl+C (or a stop signal that comes) while the save writes.
+ProgramRunner* break_requested_by_write = nullptr;
+ssize_t WriteWithABreakRequested(int fd, const void* data, std::size_t bytes) {
+  if (ProgramRunner* runner = std::exchange(break_requested_by_write, nullptr)) runner->CtrlBreak();
+  return ::write(fd, data, bytes);
+}
+
+struct LateStopCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> keys;
+  bool linked;       // the world file has a second link: it is saved in place
+  bool during_save;  // asked for by the save's first write, else by a step after the keys
+  bool written;
+};
+
+void PrintTo(const LateStopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LateStop : public ::testing::TestWithParam<LateStopCase> {};
+
+// A Ctrl-Break or a stop signal that comes while the exit prompt's save
+// writes waits for the save, then ends the program with 255 and "^C", as it
+// does after the editor's S; so does one that comes after the last answer,
+// with nothing saved, or after Esc at the world-name prompt.
+TEST_P(LateStop, EndsWith255OnceTheFileIsWhole) {
+  const LateStopCase& c = GetParam();
+  ProgramRunner runner;
+  const std::string world = WorldText(BlinkerAcross());
+  runner.WriteFile("w.wld", world);
+  if (c.linked) std::filesystem::create_hard_link(runner.PathOf("w.wld"), runner.PathOf("o.wld"));
+  if (c.during_save) {
+    runner.Check([&runner] {
+      FileCalls calls = StandardFileCalls();
+      calls.write = WriteWithABreakRequested;
+      SetFileCalls(calls);
+      break_requested_by_write = &runner;
+    });
+  }
+  for (const std::string& step : c.keys)
+    runner.Keys(step);
+  if (!c.during_save) runner.CtrlBreak();
+  const RunResult result = runner.Run(c.arguments);
+  break_requested_by_write = nullptr;
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(result.out, "^C\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(runner.ReadFile("w.wld"), c.written ? WorldText(BlinkerUp(), 1) : world);
+  const std::vector<std::string> names =
+      c.linked ? std::vector<std::string>{"o.wld", "w.wld"} : std::vector<std::string>{"w.wld"};
+  EXPECT_EQ(runner.FileNames(), names);  // no temporary file, no backup
+  EXPECT_TRUE(runner.Backend().ScriptDone());
+  EXPECT_FALSE(GraphicsStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, LateStop,
+    ::testing::Values(
+        LateStopCase{"DuringTheSave", {"w.wld"}, {" ", "\x1b", "\r"}, false, true, true},
+        LateStopCase{"DuringAnInPlaceSave", {"w.wld"}, {" ", "\x1b", "\r"}, true, true, true},
+        LateStopCase{"AfterTheSave", {"w.wld"}, {" ", "\x1b", "\r"}, false, false, true},
+        LateStopCase{"AfterNo", {"w.wld"}, {" ", "\x1b", "n\r"}, false, false, false},
+        LateStopCase{"AfterEscAtTheWorldNamePrompt", {}, {" ", "w.wld\x1b"}, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct EarlyEndCase {
   const char* name;
