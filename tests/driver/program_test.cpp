@@ -42,7 +42,9 @@ TEST(Program, TypicalRun) {
   runner.WriteFile("life.wld", WorldText(BlinkerAcross(), 5, 100, "Block"));
   runner
       .Check([] {
-        EXPECT_EQ(ReadRow(0), "Quorvin!  An implementation of Conways Game of Life, by Brenquist.");
+        EXPECT_EQ(
+            ReadRow(0),
+            "Quorvin!  An implementation of Conways Game of Life, by the Quorvin Developers.");
       })
       .Key(' ')  // dismisses the help page; the world runs
       .Check([] {

@@ -218,7 +218,7 @@ start_program() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
   xdotool windowfocus --sync "$window"
-  wait_for 10 text_is 0 "Quorvin!  An implementation of Conways Game of Life, by Brenquist." ||
+  wait_for 10 text_is 0 "$help_title" ||
     { fail "the help page did not appear"; return 1; }
   sleep 0.1  # the program takes the focus in with its next look at the events
 }
@@ -261,7 +261,7 @@ show_difference() {
   od -c "$2" | head -20 | sed 's/^/    /'
 }
 
-help_title="Quorvin!  An implementation of Conways Game of Life, by Brenquist."
+help_title="Quorvin!  An implementation of Conways Game of Life, by the Quorvin Developers."
 
 # ======================================================================
 echo "== a world from the command line: run, styles, delay, editor, exit and write"
