@@ -855,6 +855,19 @@ else
   fail "Ctrl+C with standard output closed: exit code $rc, standard error '$(cat "$run9/err")'"
 fi
 
+# ======================================================================
+echo "== no display: the program's one line, nothing else"
+# Nothing to show a window on: no X display, no Wayland display, and no
+# runtime directory that a Wayland display could be found in.
+out=$(cd "$run9" && env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR \
+  -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 "$quorvin" still.wld 2>&1)
+rc=$?
+if [ "$rc" == 1 ] && [ "$out" == "BGI Error: Graphics not initialized (use InitGraph)" ]; then
+  pass "no display: exit code 1, standard output and error together read only '$out'"
+else
+  fail "no display: exit code $rc, output '$out'"
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1

@@ -148,12 +148,12 @@ if [ "$with_quorvin" == 1 ]; then
     fail "icon: $out"
   fi
   # Without a display the installed program starts, finds no graphics and
-  # says so, as it should.
-  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 \
-    "$prefix/bin/quorvin" 2> /dev/null)
+  # says so, as it should, and says nothing else.
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
+    ASAN_OPTIONS=detect_leaks=0 "$prefix/bin/quorvin" 2>&1)
   rc=$?
   if [ "$rc" == 1 ] && [ "$out" == "BGI Error: Graphics not initialized (use InitGraph)" ]; then
-    pass "installed quorvin runs: no display gives exit status 1 and the BGI line"
+    pass "installed quorvin runs: no display gives exit status 1 and the BGI line alone"
   else
     fail "installed quorvin without a display: exit status $rc, output '$out'"
   fi
