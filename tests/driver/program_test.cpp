@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -544,6 +545,41 @@ TEST(Program, VersionOptionAsTheFirstWordOnly) {
     const RunResult result = runner.Run(c.arguments);
     EXPECT_EQ(result.out + result.err, c.expected) << "case: " << c.arguments[0];
     EXPECT_EQ(result.exit_code, c.expected == version_line ? 0 : 1) << "case: " << c.arguments[0];
+  }
+}
+
+// A first word of exactly --help prints a short usage on standard output
+// and ends with 0 before the graphics start (here they would fail, with code
+// 1): the world file argument, the options, the keys, where the manual is.
+TEST(Program, HelpOptionAsTheFirstWordOnly) {
+  const std::string no_graphics = "BGI Error: Graphics not initialized (use InitGraph)\n";
+  const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+      {{"--help"}, true},           {{" --help", "w.wld"}, true}, {{"--help\tw.wld"}, true},
+      {{"--helps"}, false},         {{"--Help"}, false},          {{"-h"}, false},
+      {{"w.wld", "--help"}, false},
+  };
+  for (const auto& [arguments, helps] : cases) {
+    SCOPED_TRACE(arguments[0]);
+    ProgramRunner runner;
+    runner.SetGraphicsFails(true);
+    const RunResult result = runner.Run(arguments);
+    if (!helps) {
+      EXPECT_EQ(result.out + result.err, no_graphics);
+      EXPECT_EQ(result.exit_code, 1);
+      continue;
+    }
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string& usage = result.out;
+    EXPECT_TRUE(usage.starts_with("Usage: quorvin [WORLD]\n")) << usage;
+    EXPECT_TRUE(usage.ends_with("\nThe manual: man quorvin\n")) << usage;
+    for (const char* part : {"--worlds", "--version", "H help", "E the cell editor", "Esc stop",
+                             "Ctrl+C", "~/.local/share}/quorvin/worlds"}) {
+      EXPECT_NE(usage.find(part), std::string::npos) << part;
+    }
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(line.size(), 79u) << line;
   }
 }
 

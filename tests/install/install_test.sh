@@ -138,8 +138,8 @@ if [ "$with_quorvin" == 1 ]; then
   else
     fail "desktop-file-validate: $out"
   fi
-  for line in Type=Application Exec=quorvin Terminal=false "Categories=Game;Simulation;" \
-    Icon=quorvin; do
+  for line in Type=Application "Exec=quorvin --worlds" Terminal=false \
+    "Categories=Game;Simulation;" Icon=quorvin; do
     grep -qxF "$line" "$desktop" || fail "desktop entry lacks the line $line"
   done
   if out=$(xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/quorvin.svg" 2>&1); then
@@ -161,6 +161,18 @@ if [ "$with_quorvin" == 1 ]; then
     pass "metainfo is well-formed XML"
   else
     fail "metainfo: $out"
+  fi
+fi
+
+# quorvin --help prints its usage, without a display too.
+if [ "$with_quorvin" == 1 ]; then
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "$prefix/bin/quorvin" --help 2>&1)
+  rc=$?
+  if [ "$rc" == 0 ] && [ "$(head -1 <<< "$out")" == "Usage: quorvin [WORLD]" ] &&
+    [ "$(tail -1 <<< "$out")" == "The manual: man quorvin" ]; then
+    pass "installed quorvin --help prints its usage"
+  else
+    fail "installed quorvin --help: exit status $rc, output: $(head -3 <<< "$out")"
   fi
 fi
 
