@@ -843,8 +843,11 @@ mkfifo "$work/pipe"
 # A reader that goes as soon as the program has opened its end of the pipe.
 timeout 20 bash -c 'exec < "$1"' reader "$work/pipe" &
 program_out=$work/pipe
+# A sanitizer build's leak check would report its suppressions on standard error.
+program_env=("LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0")
 start_program "$run9" still.wld || exit 1
 program_out=out
+program_env=()
 xdotool key space
 wait_for 10 generation_at_least 5 || fail "the world does not run: '$(read_text "$status_y")'"
 xdotool key ctrl+c
