@@ -21,8 +21,9 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 
+# The prefix the package installs into, so that the program knows it.
 cmake -S "$top" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DQUORVIN_WERROR=ON \
-  -DQUORVIN_DEBIAN_PACKAGE=ON -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr -DQUORVIN_DEBIAN_PACKAGE=ON -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" > /dev/null
 
 cmake --build "$tree" -j"$(nproc)"

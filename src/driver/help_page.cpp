@@ -13,7 +13,7 @@ namespace {
 
 // Rows 1-3, in yellow.
 constexpr std::array<std::string_view, 3> TitleRows = {
-    "Quorvin!  An implementation of Conways Game of Life, by Brenquist.",
+    "Quorvin!  An implementation of Conways Game of Life, by the Quorvin Developers.",
     "",
     "",
 };

@@ -1,9 +1,14 @@
 // Quorvin: Conway's Game of Life in a 640 x 480 window of 16 colours.
+#include <csignal>
+
 #include "driver/program.h"
 #include "platform/backend.h"
 #include "platform/sdl_backend.h"
 
 int main(int argc, char** argv) {
+  // A console line that nobody reads (standard output a pipe whose reader
+  // has gone) is simply lost: the exit code stays the program's own.
+  std::signal(SIGPIPE, SIG_IGN);
   quorvin::SdlBackend backend;
   quorvin::SetBackend(&backend);
   const int code = quorvin::RunProgram(argc, argv);

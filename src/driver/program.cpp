@@ -5,6 +5,7 @@
 #include "display/line_editor.h"
 #include "display/screen_text.h"
 #include "driver/help_page.h"
+#include "driver/own_worlds.h"
 #include "driver/run_loop.h"
 #include "files/backup_files.h"
 #include "files/file_names.h"
@@ -27,8 +28,33 @@ namespace {
 
 constexpr std::string_view WorldNamePrompt =
     "Give name of world to use; just 'enter' to make a new one, 'escape' to exit.";
-// A first word of exactly this prints the version instead of naming a world.
+// First words of exactly these print a text, or start in the user's own
+// worlds folder, instead of naming a world.
+constexpr std::string_view HelpOption = "--help";
 constexpr std::string_view VersionOption = "--version";
+constexpr std::string_view WorldsOption = "--worlds";
+constexpr std::string_view Usage =
+    R"(Usage: quorvin [WORLD]
+  or:  quorvin --worlds
+Conway's Game of Life on a world whose edges wrap round, in a window of
+640 x 480 pixels and 16 colours. WORLD names a world file; without it the
+program asks for a name, and just Enter there makes a new world.
+
+  --worlds   run in your own worlds folder, as the desktop menu does; the
+             first start makes it, with copies of the example worlds:
+             ${XDG_DATA_HOME:-~/.local/share}/quorvin/worlds
+  --help     show this help and exit
+  --version  show the version and exit
+
+The help page comes first; any key goes on. While the world runs: H help,
+Space the drawing style, + and - the delay, E the cell editor, Esc stop (the
+exit prompt then asks whether to write the world back to its file). In the
+editor: arrows move, Space a cell, R random, C clear, S write, Esc back.
+Ctrl+C ends the program at once and writes nothing; F11 full screen; Print
+Screen saves a picture of the screen.
+
+The manual: man quorvin
+)";
 constexpr std::string_view ExitQuestion = "Write new world to file? (Y/N) > ";
 // "Y" and 15 blanks: the blanks wipe part of the status line behind the answer.
 constexpr std::string_view ExitDefault = "Y               ";
@@ -47,6 +73,7 @@ void AskForWorld() {
   WriteLine(WorldNamePrompt);
   do {
     if (EditLine("", WorldFileName)) {
+      ActOnPendingStop();
       CloseGraph();
       EndProgram(0);
     }
@@ -75,8 +102,11 @@ void AskToSave() {
 
 void MainSequence(const std::vector<std::string>& arguments) {
   InitScreen();
+  // The desktop menu's way in: the user's own worlds at hand, none named.
+  const bool own_worlds = CommandLineArgument(arguments) == WorldsOption;
+  if (own_worlds) EnterOwnWorlds();
   ShowHelp();
-  const std::string argument = CommandLineArgument(arguments);
+  const std::string argument = own_worlds ? std::string() : CommandLineArgument(arguments);
   if (!argument.empty()) {
     WorldFileName = argument;
     if (FileExists(WorldFileName)) {
@@ -90,6 +120,9 @@ void MainSequence(const std::vector<std::string>& arguments) {
   RunLoop();
   AskToSave();
   FreeWorld();
+  // A stop that came while the save wrote (which holds it back) ends the
+  // program now that the file is whole.
+  ActOnPendingStop();
   CloseGraph();
 }
 
@@ -111,8 +144,13 @@ std::string CommandLineArgument(const std::vector<std::string>& arguments) {
 }
 
 int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  // Answered before the window opens, so that it works without a display.
-  if (CommandLineArgument(arguments) == VersionOption) {
+  // Answered before the window opens, so that they work without a display.
+  const std::string first_word = CommandLineArgument(arguments);
+  if (first_word == HelpOption) {
+    out << Usage << std::flush;
+    return 0;
+  }
+  if (first_word == VersionOption) {
     out << "quorvin " << QUORVIN_VERSION << '\n' << std::flush;
     return 0;
   }

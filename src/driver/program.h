@@ -20,8 +20,11 @@ std::string CommandLineArgument(const std::vector<std::string>& arguments);
 // Runs the program with `arguments` (those after the program's name) on the
 // current backend, from the start-of-program state of every subsystem
 // (ResetProgramState), and returns its exit code. A closing report line goes to
-// `out` or `err`, followed by a newline. A first word of exactly "--version"
-// prints "quorvin VERSION" to `out` and returns 0 before the graphics start.
+// `out` or `err`, followed by a newline. A first word of exactly "--help"
+// prints a short usage to `out`, and one of exactly "--version" prints
+// "quorvin VERSION"; both return 0 before the graphics start. One of exactly
+// "--worlds" names no world and runs in the user's own worlds folder
+// (own_worlds.h).
 int RunProgram(const std::vector<std::string>& arguments, std::ostream& out = std::cout,
                std::ostream& err = std::cerr);
 // The same with main's argc and argv (argv[0] is the program's name).

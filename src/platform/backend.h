@@ -30,6 +30,11 @@ class Backend {
   // then: take in pending input if that is due, without waiting. May end the
   // program (a Ctrl-Break, the window closed, a stop signal).
   virtual void Serve() = 0;
+  // The program is about to end normally: a stop asked for since input was
+  // last looked at (a Ctrl-Break, the window closed, a stop signal), during
+  // the exit prompt's save say, ends the program now as it would have
+  // anywhere else (BreakProgram). Keys typed meanwhile are of no account.
+  virtual void ActOnPendingStop() = 0;
   virtual TimeOfDay Now() = 0;
   // Milliseconds on a clock that never goes back, from any start.
   virtual std::uint64_t Milliseconds() = 0;

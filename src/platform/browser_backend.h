@@ -29,6 +29,9 @@ class BrowserBackend : public Backend {
   void WaitForKey() override;
   void Delay(std::uint16_t ms) override;
   void Serve() override;
+  // Nothing to do: keys reach the page only while the program yields, and
+  // every yield is followed by a look at them.
+  void ActOnPendingStop() override {}
   TimeOfDay Now() override;
   std::uint64_t Milliseconds() override;
   void NothingDueBefore(std::uint64_t ms) override;

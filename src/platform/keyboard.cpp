@@ -49,6 +49,10 @@ void ServeInput() {
   if (Backend* backend = CurrentBackend()) backend->Serve();
 }
 
+void ActOnPendingStop() {
+  if (Backend* backend = CurrentBackend()) backend->ActOnPendingStop();
+}
+
 std::uint8_t UpCase(std::uint8_t byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
 }

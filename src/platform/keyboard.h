@@ -50,6 +50,10 @@ std::uint8_t ReadKey();
 // window or a stop signal ends the program at once. Costs about one look at
 // the clock.
 void ServeInput();
+// Called where the program is about to end normally: a Ctrl-Break, a closed
+// window or a stop signal that came since input was last looked at (while a
+// save held it back, say) ends the program now, with code 255.
+void ActOnPendingStop();
 // a..z become A..Z; every other byte is returned unchanged.
 std::uint8_t UpCase(std::uint8_t byte);
 

@@ -73,6 +73,10 @@ void ScriptedBackend::Serve() {
   BreakIfNext();
 }
 
+void ScriptedBackend::ActOnPendingStop() {
+  BreakIfNext();
+}
+
 void ScriptedBackend::BreakIfNext() {
   if (steps_.empty() || !steps_.front().ctrl_break) return;
   steps_.pop_front();

@@ -58,6 +58,8 @@ class ScriptedBackend : public Backend {
   void Delay(std::uint16_t ms) override;
   // Counts the call, for tests of long work.
   void Serve() override;
+  // A Ctrl-Break that is the next step ends the program here too.
+  void ActOnPendingStop() override;
   TimeOfDay Now() override;
   // The virtual clock: the delays and the polls' time so far.
   std::uint64_t Milliseconds() override { return elapsed_ms_ + polled_ms_; }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -61,15 +62,42 @@ void OnStopSignal(int /*signal*/) {
 }
 
 // Video drivers that draw where nobody can see.
-bool IsInvisibleDriver(const char* name) {
-  if (name == nullptr) return true;
-  const std::string_view driver(name);
-  return driver == "offscreen" || driver == "dummy";
+bool IsInvisibleDriver(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
 }
 
-bool UserChoseVideoDriver() {
-  const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  return chosen != nullptr && *chosen != '\0';
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+bool IsAbsolutePath(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] == '/';
+}
+
+// Whether the Wayland library has a display to try: a socket handed down,
+// or a display named by an absolute path or found in the runtime directory.
+// Without one it can only fail, after printing on standard error that the
+// runtime directory is not set.
+bool WaylandDisplayThere() {
+  return IsSet("WAYLAND_SOCKET") || IsAbsolutePath("WAYLAND_DISPLAY") ||
+         IsAbsolutePath("XDG_RUNTIME_DIR");
+}
+
+// The video drivers SDL may start when the user chose none, in its own order
+// of preference: those that show a window, and Wayland only when it has a
+// display to try. Empty when there is none.
+std::string VisibleDrivers() {
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (name == nullptr || IsInvisibleDriver(name)) continue;
+    if (std::string_view(name) == "wayland" && !WaylandDisplayThere()) continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  return drivers;
 }
 
 KeyModifiers ModifiersFromSdl(Uint16 mod) {
@@ -453,11 +481,15 @@ bool SdlBackend::Open() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The stop signals are ours (see OnStopSignal).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-  if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !UserChoseVideoDriver()) {
-    SDL_Quit();
-    return false;
+  // A driver the user chose is tried whatever it is; otherwise only those
+  // that could show a window, so that without a display the program's own
+  // line is all it prints.
+  if (!IsSet("SDL_VIDEODRIVER")) {
+    const std::string drivers = VisibleDrivers();
+    if (drivers.empty()) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   window_ = std::make_unique<Window>();
   if (!window_->Create()) {
     Close();
@@ -523,6 +555,10 @@ void SdlBackend::Serve() {
   if (Clock::now() - w.last_pump < PumpInterval) return;
   w.Pump();
   w.ShowIfDue();
+}
+
+void SdlBackend::ActOnPendingStop() {
+  if (window_) window_->Pump();
 }
 
 TimeOfDay SdlBackend::Now() {

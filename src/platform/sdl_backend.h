@@ -29,6 +29,9 @@ class SdlBackend : public Backend {
   void WaitForKey() override;
   void Delay(std::uint16_t ms) override;
   void Serve() override;
+  // Takes in the events that came since the last look (a Ctrl+C typed, the
+  // window closed) and acts on them and on a stop signal that came.
+  void ActOnPendingStop() override;
   TimeOfDay Now() override;
   std::uint64_t Milliseconds() override;
 

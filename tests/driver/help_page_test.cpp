@@ -23,7 +23,7 @@ struct HelpRow {
 
 // Rows 1-42 of the page, top down.
 constexpr std::array<HelpRow, 42> ExpectedPage = {{
-    {"Quorvin!  An implementation of Conways Game of Life, by Brenquist.", Yellow},
+    {"Quorvin!  An implementation of Conways Game of Life, by the Quorvin Developers.", Yellow},
     {"", 0},
     {"", 0},
     {"During the 'game', these keys have the following functions:", LightCyan},

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/cells.h"
@@ -41,7 +43,9 @@ TEST(Program, TypicalRun) {
   runner.WriteFile("life.wld", WorldText(BlinkerAcross(), 5, 100, "Block"));
   runner
       .Check([] {
-        EXPECT_EQ(ReadRow(0), "Quorvin!  An implementation of Conways Game of Life, by Brenquist.");
+        EXPECT_EQ(
+            ReadRow(0),
+            "Quorvin!  An implementation of Conways Game of Life, by the Quorvin Developers.");
       })
       .Key(' ')  // dismisses the help page; the world runs
       .Check([] {
@@ -439,6 +443,73 @@ TEST(Program, ABackupLeftBehindIsNamedAtStartUpAndBeforeASave) {
   EXPECT_EQ(runner.ReadFile(backup), world);
 }
 
+// The runner that a write asks for a Ctrl-Break, once, as a user who types
+// Ctrl+C (or a stop signal that comes) while the save writes.
+ProgramRunner* break_requested_by_write = nullptr;
+ssize_t WriteWithABreakRequested(int fd, const void* data, std::size_t bytes) {
+  if (ProgramRunner* runner = std::exchange(break_requested_by_write, nullptr)) runner->CtrlBreak();
+  return ::write(fd, data, bytes);
+}
+
+struct LateStopCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> keys;
+  bool linked;       // the world file has a second link: it is saved in place
+  bool during_save;  // asked for by the save's first write, else by a step after the keys
+  bool written;
+};
+
+void PrintTo(const LateStopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LateStop : public ::testing::TestWithParam<LateStopCase> {};
+
+// A Ctrl-Break or a stop signal that comes while the exit prompt's save
+// writes waits for the save, then ends the program with 255 and "^C", as it
+// does after the editor's S; so does one that comes after the last answer,
+// with nothing saved, or after Esc at the world-name prompt.
+TEST_P(LateStop, EndsWith255OnceTheFileIsWhole) {
+  const LateStopCase& c = GetParam();
+  ProgramRunner runner;
+  const std::string world = WorldText(BlinkerAcross());
+  runner.WriteFile("w.wld", world);
+  if (c.linked) std::filesystem::create_hard_link(runner.PathOf("w.wld"), runner.PathOf("o.wld"));
+  if (c.during_save) {
+    runner.Check([&runner] {
+      FileCalls calls = StandardFileCalls();
+      calls.write = WriteWithABreakRequested;
+      SetFileCalls(calls);
+      break_requested_by_write = &runner;
+    });
+  }
+  for (const std::string& step : c.keys)
+    runner.Keys(step);
+  if (!c.during_save) runner.CtrlBreak();
+  const RunResult result = runner.Run(c.arguments);
+  break_requested_by_write = nullptr;
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(result.out, "^C\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(runner.ReadFile("w.wld"), c.written ? WorldText(BlinkerUp(), 1) : world);
+  const std::vector<std::string> names =
+      c.linked ? std::vector<std::string>{"o.wld", "w.wld"} : std::vector<std::string>{"w.wld"};
+  EXPECT_EQ(runner.FileNames(), names);  // no temporary file, no backup
+  EXPECT_TRUE(runner.Backend().ScriptDone());
+  EXPECT_FALSE(GraphicsStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, LateStop,
+    ::testing::Values(
+        LateStopCase{"DuringTheSave", {"w.wld"}, {" ", "\x1b", "\r"}, false, true, true},
+        LateStopCase{"DuringAnInPlaceSave", {"w.wld"}, {" ", "\x1b", "\r"}, true, true, true},
+        LateStopCase{"AfterTheSave", {"w.wld"}, {" ", "\x1b", "\r"}, false, false, true},
+        LateStopCase{"AfterNo", {"w.wld"}, {" ", "\x1b", "n\r"}, false, false, false},
+        LateStopCase{"AfterEscAtTheWorldNamePrompt", {}, {" ", "w.wld\x1b"}, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct EarlyEndCase {
   const char* name;
   std::string world_file;  // contents of w.wld, given on the command line
@@ -507,6 +578,41 @@ TEST(Program, VersionOptionAsTheFirstWordOnly) {
     const RunResult result = runner.Run(c.arguments);
     EXPECT_EQ(result.out + result.err, c.expected) << "case: " << c.arguments[0];
     EXPECT_EQ(result.exit_code, c.expected == version_line ? 0 : 1) << "case: " << c.arguments[0];
+  }
+}
+
+// A first word of exactly --help prints a short usage on standard output
+// and ends with 0 before the graphics start (here they would fail, with code
+// 1): the world file argument, the options, the keys, where the manual is.
+TEST(Program, HelpOptionAsTheFirstWordOnly) {
+  const std::string no_graphics = "BGI Error: Graphics not initialized (use InitGraph)\n";
+  const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+      {{"--help"}, true},           {{" --help", "w.wld"}, true}, {{"--help\tw.wld"}, true},
+      {{"--helps"}, false},         {{"--Help"}, false},          {{"-h"}, false},
+      {{"w.wld", "--help"}, false},
+  };
+  for (const auto& [arguments, helps] : cases) {
+    SCOPED_TRACE(arguments[0]);
+    ProgramRunner runner;
+    runner.SetGraphicsFails(true);
+    const RunResult result = runner.Run(arguments);
+    if (!helps) {
+      EXPECT_EQ(result.out + result.err, no_graphics);
+      EXPECT_EQ(result.exit_code, 1);
+      continue;
+    }
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string& usage = result.out;
+    EXPECT_TRUE(usage.starts_with("Usage: quorvin [WORLD]\n")) << usage;
+    EXPECT_TRUE(usage.ends_with("\nThe manual: man quorvin\n")) << usage;
+    for (const char* part : {"--worlds", "--version", "H help", "E the cell editor", "Esc stop",
+                             "Ctrl+C", "~/.local/share}/quorvin/worlds"}) {
+      EXPECT_NE(usage.find(part), std::string::npos) << part;
+    }
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(line.size(), 79u) << line;
   }
 }
 

@@ -16,7 +16,7 @@ namespace quorvin {
 namespace {
 
 constexpr const char* HelpTitle =
-    "Quorvin!  An implementation of Conways Game of Life, by Brenquist.";
+    "Quorvin!  An implementation of Conways Game of Life, by the Quorvin Developers.";
 
 // A 2 x 2 block, a still life, in an 80 x 60 world (cells of 7 pixels).
 std::vector<std::string> BlockWorld() {

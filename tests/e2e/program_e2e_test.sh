@@ -5,17 +5,20 @@
 # screenshots with the program's own font table, so every check of a text is
 # exact, blanks included.
 #
-#   program_e2e_test.sh <quorvin> <close_window> <font_table>
+#   program_e2e_test.sh <quorvin> <close_window> <font_table> <hold_fsync>
+#
+# hold_fsync is the preload that holds the program in the middle of a save.
 #
 # QUORVIN_E2E_SHOTS=<dir> keeps screenshots for review in that directory
 # (the help page, the status line, the styles, the dialog, the editor, the
 # glider gun running).
 set -u
 
-usage="usage: program_e2e_test.sh <quorvin> <close_window> <font_table>"
+usage="usage: program_e2e_test.sh <quorvin> <close_window> <font_table> <hold_fsync>"
 quorvin=${1:?$usage}
 closer=${2:?$usage}
 font_table=${3:?$usage}
+hold_fsync=${4:?$usage}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 worlds="$here/../../worlds"
 shots=${QUORVIN_E2E_SHOTS:-}
@@ -33,9 +36,11 @@ require_tools Xvfb xdotool import convert || { echo "FAIL: a tool is missing"; e
 for file in "$quorvin" "$closer" "$font_table"; do
   [ -x "$file" ] || { echo "FAIL: $file is not an executable"; exit 1; }
 done
+[ -f "$hold_fsync" ] || { echo "FAIL: $hold_fsync is not there"; exit 1; }
 # The program runs in a directory of its own for each run.
 quorvin=$(readlink -f "$quorvin")
 closer=$(readlink -f "$closer")
+hold_fsync=$(readlink -f "$hold_fsync")
 if [ -n "$shots" ]; then
   mkdir -p "$shots" || { echo "FAIL: cannot make $shots"; exit 1; }
   shots=$(cd "$shots" && pwd)
@@ -190,13 +195,18 @@ generation_at_least() {
 # --- Running the program ---
 
 rc=
+# Variables the program gets besides SDL_VIDEODRIVER, as NAME=value words.
+program_env=()
+# Where its standard output goes, in its directory or as an absolute path.
+program_out=out
 # start_program <directory> <arguments...>: starts quorvin in <directory>,
 # waits for its window, gives it the keyboard focus and waits for the help
-# page. Its output goes to out and err in that directory.
+# page. Its output goes to $program_out and err in that directory.
 start_program() {
   local dir=$1
   shift
-  (cd "$dir" && exec env SDL_VIDEODRIVER=x11 "$quorvin" "$@" > out 2> err) &
+  (cd "$dir" &&
+    exec env SDL_VIDEODRIVER=x11 "${program_env[@]}" "$quorvin" "$@" > "$program_out" 2> err) &
   program_pid=$!
   if ! find_window "$program_pid"; then
     fail "the program's window did not appear"
@@ -208,7 +218,7 @@ start_program() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
   xdotool windowfocus --sync "$window"
-  wait_for 10 text_is 0 "Quorvin!  An implementation of Conways Game of Life, by Brenquist." ||
+  wait_for 10 text_is 0 "$help_title" ||
     { fail "the help page did not appear"; return 1; }
   sleep 0.1  # the program takes the focus in with its next look at the events
 }
@@ -251,7 +261,7 @@ show_difference() {
   od -c "$2" | head -20 | sed 's/^/    /'
 }
 
-help_title="Quorvin!  An implementation of Conways Game of Life, by Brenquist."
+help_title="Quorvin!  An implementation of Conways Game of Life, by the Quorvin Developers."
 
 # ======================================================================
 echo "== a world from the command line: run, styles, delay, editor, exit and write"
@@ -763,6 +773,103 @@ else
   fail "SIGTERM while a 2 GB file loads: exit code $rc, output '$(cat "$run7/out")'"
 fi
 rm -f "$run7/huge.wld"
+
+# ======================================================================
+echo "== a stop while the exit prompt's save writes: the save ends whole, then 255"
+# The preload holds the save at its first fsync, when the new world is
+# written and has not yet taken the file's name, until the test lets it go.
+# stop_during_save <what> <command>: runs a still block up to the exit
+# prompt, answers Enter, runs the command while the save is held, lets the
+# save go on, and checks that the file holds the new world whole with nothing
+# left beside it, and that the program ended with 255 and '^C'.
+stop_runs=0
+stop_during_save() {
+  local what=$1 command=$2
+  stop_runs=$((stop_runs + 1))
+  local dir="$work/stop$stop_runs" release="$work/release$stop_runs"
+  mkdir "$dir"
+  world_file "$dir/still.wld" 20 15 0 4 Block "" "" "  **" "  **"
+  # A sanitizer runtime would want to be loaded first; here it need not be.
+  program_env=("LD_PRELOAD=$hold_fsync" "QUORVIN_HOLD_FSYNC=$release"
+    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+  start_program "$dir" still.wld || { program_env=(); return 1; }
+  program_env=()
+  xdotool key space
+  wait_for 10 generation_at_least 5 || fail "$what: the world does not run: '$(read_text "$status_y")'"
+  xdotool key Escape
+  wait_for 10 text_is "$status_y" "$(exit_prompt still.wld)" ||
+    fail "$what: no exit prompt: '$(read_text "$status_y")'"
+  xdotool key Return
+  local _
+  for _ in $(seq 200); do
+    [ -e "$release.held" ] && break
+    sleep 0.05
+  done
+  [ -e "$release.held" ] || fail "$what: the save was never held"
+  "$command"
+  sleep 0.3  # what the command sent has reached the program
+  touch "$release"
+  wait_exit
+  local generation files
+  generation=$(sed -n 3p "$dir/still.wld" | cut -f1)
+  world_file "$work/expected-stop.wld" 20 15 "$generation" 4 Block "" "" "  **" "  **"
+  files=$(cd "$dir" && ls -A | tr '\n' ' ')
+  if [ "$rc" == 255 ] && [ "$(cat "$dir/out")" == "^C" ] && [[ "$generation" =~ ^[1-9][0-9]*$ ]] &&
+    cmp -s "$work/expected-stop.wld" "$dir/still.wld" && [ "$files" == "err out still.wld " ]; then
+    pass "$what during the exit prompt's save: the new world whole (generation $generation)," \
+      "nothing left beside it, exit code 255, '^C'"
+  else
+    fail "$what during the exit prompt's save: exit code $rc, output '$(cat "$dir/out")'," \
+      "files '$files', generation '$generation'"
+    cmp -s "$work/expected-stop.wld" "$dir/still.wld" ||
+      show_difference "$work/expected-stop.wld" "$dir/still.wld"
+  fi
+}
+send_term() { kill -TERM "$program_pid"; }
+send_int() { kill -INT "$program_pid"; }
+type_ctrl_c() { xdotool key ctrl+c; }
+stop_during_save "SIGTERM" send_term
+stop_during_save "SIGINT" send_int
+stop_during_save "Ctrl+C" type_ctrl_c
+
+# ======================================================================
+echo "== standard output a pipe that nobody reads"
+# As in 'quorvin still.wld | true': the '^C' goes nowhere, and the exit code
+# is still that of Ctrl+C.
+run9="$work/run9"
+mkdir "$run9"
+world_file "$run9/still.wld" 20 15 0 4 Block "" "" "  **" "  **"
+mkfifo "$work/pipe"
+# A reader that goes as soon as the program has opened its end of the pipe.
+timeout 20 bash -c 'exec < "$1"' reader "$work/pipe" &
+program_out=$work/pipe
+# A sanitizer build's leak check would report its suppressions on standard error.
+program_env=("LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0")
+start_program "$run9" still.wld || exit 1
+program_out=out
+program_env=()
+xdotool key space
+wait_for 10 generation_at_least 5 || fail "the world does not run: '$(read_text "$status_y")'"
+xdotool key ctrl+c
+wait_exit
+if [ "$rc" == 255 ] && [ ! -s "$run9/err" ]; then
+  pass "Ctrl+C with standard output closed: exit code 255, nothing on standard error"
+else
+  fail "Ctrl+C with standard output closed: exit code $rc, standard error '$(cat "$run9/err")'"
+fi
+
+# ======================================================================
+echo "== no display: the program's one line, nothing else"
+# Nothing to show a window on: no X display, no Wayland display, and no
+# runtime directory that a Wayland display could be found in.
+out=$(cd "$run9" && env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR \
+  -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 "$quorvin" still.wld 2>&1)
+rc=$?
+if [ "$rc" == 1 ] && [ "$out" == "BGI Error: Graphics not initialized (use InitGraph)" ]; then
+  pass "no display: exit code 1, standard output and error together read only '$out'"
+else
+  fail "no display: exit code $rc, output '$out'"
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

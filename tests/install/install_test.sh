@@ -35,7 +35,15 @@ if ! command -v man > /dev/null && ! command -v groff > /dev/null; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+program_pid=
+# shellcheck source=../../scripts/xvfb_lib.sh
+. "$source/scripts/xvfb_lib.sh"
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2> /dev/null
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # shellcheck source=expected_files.sh
 . "$(dirname "$0")/expected_files.sh"
@@ -138,8 +146,8 @@ if [ "$with_quorvin" == 1 ]; then
   else
     fail "desktop-file-validate: $out"
   fi
-  for line in Type=Application Exec=quorvin Terminal=false "Categories=Game;Simulation;" \
-    Icon=quorvin; do
+  for line in Type=Application "Exec=quorvin --worlds" Terminal=false \
+    "Categories=Game;Simulation;" Icon=quorvin; do
     grep -qxF "$line" "$desktop" || fail "desktop entry lacks the line $line"
   done
   if out=$(xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/quorvin.svg" 2>&1); then
@@ -148,12 +156,12 @@ if [ "$with_quorvin" == 1 ]; then
     fail "icon: $out"
   fi
   # Without a display the installed program starts, finds no graphics and
-  # says so, as it should.
-  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 \
-    "$prefix/bin/quorvin" 2> /dev/null)
+  # says so, as it should, and says nothing else.
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
+    ASAN_OPTIONS=detect_leaks=0 "$prefix/bin/quorvin" 2>&1)
   rc=$?
   if [ "$rc" == 1 ] && [ "$out" == "BGI Error: Graphics not initialized (use InitGraph)" ]; then
-    pass "installed quorvin runs: no display gives exit status 1 and the BGI line"
+    pass "installed quorvin runs: no display gives exit status 1 and the BGI line alone"
   else
     fail "installed quorvin without a display: exit status $rc, output '$out'"
   fi
@@ -161,6 +169,62 @@ if [ "$with_quorvin" == 1 ]; then
     pass "metainfo is well-formed XML"
   else
     fail "metainfo: $out"
+  fi
+fi
+
+# quorvin --help prints its usage, without a display too.
+if [ "$with_quorvin" == 1 ]; then
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "$prefix/bin/quorvin" --help 2>&1)
+  rc=$?
+  if [ "$rc" == 0 ] && [ "$(head -1 <<< "$out")" == "Usage: quorvin [WORLD]" ] &&
+    [ "$(tail -1 <<< "$out")" == "The manual: man quorvin" ]; then
+    pass "installed quorvin --help prints its usage"
+  else
+    fail "installed quorvin --help: exit status $rc, output: $(head -3 <<< "$out")"
+  fi
+fi
+
+# quorvin --worlds, as the desktop entry runs it, finds the examples beside
+# itself (the tree is installed under a prefix it was not built for) and
+# copies them into the user's worlds folder, where it then runs. That needs
+# a window: under Xvfb.
+if [ "$with_quorvin" == 1 ]; then
+  if ! require_tools Xvfb xdotool 2> "$work/tools.err"; then
+    fail "quorvin --worlds needs a window: $(cat "$work/tools.err")"
+  elif ! start_xvfb 640x480 2> "$work/xvfb.err"; then
+    fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+  else
+    home=$work/home
+    mkdir "$home"
+    (cd "$home" && exec env -u XDG_DATA_HOME HOME="$home" SDL_VIDEODRIVER=x11 \
+      ASAN_OPTIONS=detect_leaks=0 "$prefix/bin/quorvin" --worlds > "$work/worlds.out" 2>&1) &
+    program_pid=$!
+    own=$home/.local/share/quorvin/worlds
+    if find_window "$program_pid"; then
+      # The folder is entered once every copy is made.
+      for _ in $(seq 100); do
+        [ "$(readlink "/proc/$program_pid/cwd")" == "$own" ] && break
+        sleep 0.1
+      done
+      copies_ok=1
+      [ "$(cd "$own" && ls -A)" == "$(cd "$prefix/share/quorvin/worlds" && ls -A)" ] || copies_ok=0
+      for example in "$prefix"/share/quorvin/worlds/*.wld; do
+        cmp -s "$example" "$own/$(basename "$example")" || copies_ok=0
+      done
+      cwd=$(readlink "/proc/$program_pid/cwd")
+      if [ $copies_ok -eq 1 ] && [ "$cwd" == "$own" ]; then
+        pass "installed quorvin --worlds copies the examples beside it into ~/.local/share/quorvin/worlds and runs there"
+      else
+        fail "installed quorvin --worlds: the folder holds '$(ls -A "$own" 2>&1 | tr '\n' ' ')'," \
+          "the program runs in '$cwd'"
+      fi
+      kill -TERM "$program_pid"
+    else
+      fail "installed quorvin --worlds: no window appeared: $(cat "$work/worlds.out")"
+    fi
+    wait_gone "$program_pid" || true
+    program_pid=
+    stop_xvfb
   fi
 fi
 

@@ -200,11 +200,18 @@ else
     fail "man -w quorvin finds '$found', not /usr/share/man/man1/quorvin.1.gz"
   fi
 
-  # The installed program in a window: the help page's first row is yellow
-  # text on black. SIGTERM then ends it with the code of Ctrl-Break.
+  # The installed program in a window, started as the desktop menu starts
+  # it (its entry's command, in the home directory) for a user who never ran
+  # it: the help page's first row is yellow text on black, and the user's
+  # worlds folder holds copies of the installed examples. SIGTERM then ends
+  # it with the code of Ctrl-Break.
+  menu_command=$(sed -n 's/^Exec=//p' /usr/share/applications/quorvin.desktop)
+  home=$work/home
   if start_xvfb 1024x768; then
-    mkdir "$work/run"
-    (cd "$work/run" && exec env SDL_VIDEODRIVER=x11 /usr/bin/quorvin > out 2> err) &
+    mkdir -p "$work/run" "$home"
+    # shellcheck disable=SC2086 # the entry's command is words
+    (cd "$home" && exec env -u XDG_DATA_HOME HOME="$home" SDL_VIDEODRIVER=x11 $menu_command \
+      > "$work/run/out" 2> "$work/run/err") &
     program_pid=$!
     if find_window "$program_pid"; then
       # shellcheck disable=SC2034 # SCREEN and WINDOW come with the others
@@ -218,9 +225,23 @@ else
         sleep 0.1
       done
       if [ "$top_row" == "#000000 #FFFF55 " ]; then
-        pass "installed /usr/bin/quorvin opens its window and shows the help page (yellow on black)"
+        pass "installed quorvin, started as the menu does ('$menu_command'), opens its window" \
+          "and shows the help page (yellow on black)"
       else
         fail "installed quorvin's window: the top text row has the colours '$top_row'"
+      fi
+      own=$home/.local/share/quorvin/worlds
+      copies_ok=1
+      [ "$(cd "$own" 2> /dev/null && ls -A)" == "$(cd /usr/share/quorvin/worlds && ls -A)" ] ||
+        copies_ok=0
+      for example in /usr/share/quorvin/worlds/*.wld; do
+        cmp -s "$example" "$own/$(basename "$example")" || copies_ok=0
+      done
+      if [ $copies_ok -eq 1 ] && [ "$(readlink "/proc/$program_pid/cwd")" == "$own" ]; then
+        pass "it runs in ~/.local/share/quorvin/worlds, made with copies of the installed examples"
+      else
+        fail "the user's worlds folder $own holds '$(ls -A "$own" 2>&1 | tr '\n' ' ')'," \
+          "the program runs in '$(readlink "/proc/$program_pid/cwd")'"
       fi
       kill -TERM "$program_pid"
       wait_gone "$program_pid" || true

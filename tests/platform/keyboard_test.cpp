@@ -84,6 +84,11 @@ TEST_F(KeyboardTest, ACtrlBreakInTheScriptEndsWhereverTheProgramLooksAtInput) {
          ReadKey();
          ServeInput();
        }},
+      {"the end of the program",
+       [] {
+         ReadKey();
+         ActOnPendingStop();
+       }},
       {"a key wait, once the keys are read",
        [] {
          for (int i = 0; i < 4; ++i)
