@@ -179,8 +179,10 @@ function check(condition, message) {
 }
 
 const tests = [];
-// A test: its name, optionally {skip: {ENGINE: 'why it cannot run there'}},
-// and its body, called with a new page and the site's address.
+// A test: its name, optionally its options, and its body, called with a new
+// page and the site's address. The options:
+//   skip: {ENGINE: 'why it cannot run there'}  the engines it is left out of
+//   phone: true                                the page is a phone's (engines.mjs's Phone)
 function test(name, options, body) {
   if (typeof options === 'function') [options, body] = [{}, options];
   const skip = options.skip ?? {};
@@ -188,7 +190,7 @@ function test(name, options, body) {
     check(EngineNames.includes(engine) && typeof reason === 'string' && reason,
           `test "${name}": skip names no engine or gives no reason: ${engine}`);
   }
-  tests.push({name, body, skip});
+  tests.push({name, body, skip, phone: Boolean(options.phone)});
 }
 
 test('the help page shows, a key leaves it, Esc at the world-name prompt ends with 0',
@@ -303,6 +305,18 @@ test('Print Screen downloads a PNG of the screen', {
   }, Array.from(png));
   check(same === 'same', `the screenshot differs from the canvas: ${same}`);
 });
+
+test('on a phone, a library file tapped downloads its bytes', {phone: true},
+     async (page, address) => {
+       await page.goto(address);
+       await waitForHelpPage(page);
+       const world = await libraryFile(page, 'glider-gun.wld');
+       const [download] = await Promise.all([page.waitForEvent('download', {timeout: WaitLimit}),
+                                             page.tap('#files a', {hasText: 'glider-gun.wld'})]);
+       check(download.suggestedFilename() === 'glider-gun.wld', `name ${download.suggestedFilename()}`);
+       check((await readFile(await download.path())).equals(world),
+             'the download differs from the library\'s file');
+     });
 
 test('?world=glider-gun.wld runs the example world', async (page, address) => {
   await page.goto(`${address}?world=glider-gun.wld`);
@@ -825,7 +839,7 @@ async function runEngine(engineName, chosen) {
   }
   console.log(`${engineName}: ${engine.version}`);
   try {
-    for (const {name, body, skip} of chosen) {
+    for (const {name, body, skip, phone} of chosen) {
       if (skip[engineName]) {
         ++counts.skipped;
         console.log(`skipped: ${engineName}: ${name}: ${skip[engineName]}`);
@@ -835,7 +849,7 @@ async function runEngine(engineName, chosen) {
       // Each test starts with an empty browser storage.
       let page = null;
       try {
-        page = await engine.newPage();
+        page = await engine.newPage({phone});
         await body(page, address);
         const errors = await page.context().pageErrors();
         check(errors.length === 0, `errors on the page: ${errors.join('; ')}`);

@@ -12,7 +12,8 @@
 // addInitScript, downloads, a second page in the same context), with a new,
 // empty browser storage, and the errors the page throws collected.
 import {spawn, spawnSync} from 'node:child_process';
-import {existsSync, mkdtempSync, readdirSync, renameSync, rmSync, statSync} from 'node:fs';
+import {existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, statSync, writeFileSync}
+    from 'node:fs';
 import {mkdir, writeFile} from 'node:fs/promises';
 import {createConnection, createServer} from 'node:net';
 import os from 'node:os';
@@ -38,7 +39,8 @@ export function chosenEngines(list) {
 // Starts the engine `name`. `server` is the site's server (page_support's
 // serveSite); an engine that cannot run scripts before the page's own has
 // the server put them into the page. Resolves to {name, version,
-// newPage(), close()}: each newPage() is the first page of a new context.
+// newPage(options), close()}: each newPage() is the first page of a new
+// context; with {phone: true} a phone's (see Phone).
 export async function launchEngine(name, server) {
   switch (name) {
     case 'chromium': return ChromiumEngine.launch();
@@ -50,6 +52,13 @@ export async function launchEngine(name, server) {
 
 // The size of a page when a test opens it, in every engine: Playwright's.
 const DefaultViewport = {width: 1280, height: 720};
+
+// A phone held upright: its page's size in CSS pixels, its pixel ratio, and
+// a touch screen. Chromium emulates all of it; Firefox the size, the ratio
+// and touches (its WebDriver BiDi does not make the page see a touch
+// screen: no touch points, a fine pointer); WebKit the size alone (its
+// WebDriver's touches arrive as the mouse).
+export const Phone = {width: 390, height: 844, deviceScaleFactor: 3};
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -251,6 +260,8 @@ class Page {
   constructor(engine, context, tab) {
     // The engine's name ('chromium', 'firefox' or 'webkit').
     this.engine = engine.name;
+    // Whether the context is a phone's (newPage({phone: true})).
+    this.phone = context.phone;
     this.#context = context;
     this.#tab = tab;
     this.keyboard = {
@@ -345,8 +356,13 @@ class Page {
     return this.#tab.click(selector, options.hasText);
   }
 
+  // Taps it, as a finger on a touch screen does (in WebKit, clicks it).
+  tap(selector, options = {}) {
+    return this.#tab.tap(selector, options.hasText);
+  }
+
   locator(selector, options = {}) {
-    return {click: () => this.click(selector, options)};
+    return {click: () => this.click(selector, options), tap: () => this.tap(selector, options)};
   }
 
   setInputFiles(selector, files) {
@@ -383,8 +399,9 @@ class Page {
 
 // A context: its pages, their errors, its downloads.
 class Context {
-  constructor(engine, {openTab, nextDownload, close}) {
+  constructor(engine, {openTab, nextDownload, close, phone}) {
     this.engine = engine;
+    this.phone = Boolean(phone);
     this.#openTab = openTab;
     this.#nextDownload = nextDownload;
     this.#close = close;
@@ -443,8 +460,12 @@ class ChromiumEngine {
     this.version = `Chromium ${browser.version()}`;
   }
 
-  async newPage() {
-    const context = await this.browser.newContext({acceptDownloads: true});
+  async newPage({phone = false} = {}) {
+    const context = await this.browser.newContext({
+      acceptDownloads: true,
+      ...(phone ? {viewport: {width: Phone.width, height: Phone.height},
+                   deviceScaleFactor: Phone.deviceScaleFactor, isMobile: true, hasTouch: true} : {}),
+    });
     context.setDefaultTimeout(WaitLimit);
     const downloads = [];
     const waiting = [];
@@ -467,6 +488,8 @@ class ChromiumEngine {
         addInitScript: (source) => page.addInitScript(source),
         click: (selector, hasText) =>
           page.locator(selector, hasText === undefined ? {} : {hasText}).first().click(),
+        tap: (selector, hasText) =>
+          page.locator(selector, hasText === undefined ? {} : {hasText}).first().tap(),
         close: () => page.close(),
       };
     };
@@ -484,7 +507,8 @@ class ChromiumEngine {
         waiting.push(take);
       });
     };
-    return new Context(this, {openTab, nextDownload, close: () => context.close()}).newPage();
+    return new Context(this, {openTab, nextDownload, close: () => context.close(), phone})
+        .newPage();
   }
 
   close() {
@@ -512,7 +536,7 @@ class FirefoxEngine {
     this.version = version.replace(/^firefox\//i, 'Firefox ');
   }
 
-  async newPage() {
+  async newPage({phone = false} = {}) {
     const folder = scratchFolder('firefox');
     const downloadFolder = path.join(folder, 'downloads');
     await mkdir(downloadFolder);
@@ -524,6 +548,7 @@ class FirefoxEngine {
     const openTab = async (onError) => {
       const page = await context.newPage();
       page.setDefaultTimeout(WaitLimit);
+      if (phone) await page.setViewport({...Phone, isMobile: true, hasTouch: true});
       // Its errors' messages begin with the error's name already.
       page.on('pageerror', (error) => onError(error.message));
       const run = (expression) => page.evaluate(expression);
@@ -546,11 +571,15 @@ class FirefoxEngine {
             await input.dispose();
           }
         },
-        setViewportSize: ({width, height}) => page.setViewport({width, height}),
+        setViewportSize: ({width, height}) => page.setViewport({...page.viewport(), width, height}),
         addInitScript: (source) => page.evaluateOnNewDocument(source),
         click: async (selector, hasText) => {
           const {x, y} = await pointAt(run, selector, hasText);
           await page.mouse.click(x, y);
+        },
+        tap: async (selector, hasText) => {
+          const {x, y} = await pointAt(run, selector, hasText);
+          await page.touchscreen.tap(x, y);
         },
         close: () => page.close(),
       };
@@ -562,6 +591,7 @@ class FirefoxEngine {
         await context.close();
         removeFolder(folder);
       },
+      phone,
     }).newPage();
   }
 
@@ -706,6 +736,11 @@ class WebKitEngine {
         XDG_DATA_HOME: path.join(home, '.local/share'),
       };
       delete env.WAYLAND_DISPLAY;
+      // MiniBrowser's bar (its address field and buttons) may shrink, so
+      // that its window can hold a page as narrow as a phone's.
+      mkdirSync(path.join(home, '.config/gtk-3.0'), {recursive: true});
+      writeFileSync(path.join(home, '.config/gtk-3.0/gtk.css'),
+                    'entry, button { min-width: 0; padding: 0; margin: 0; }\n');
       let url = null;
       let log = '';
       for (let attempt = 1; attempt <= 3 && !url; ++attempt) {
@@ -791,7 +826,7 @@ class WebKitEngine {
     return session;
   }
 
-  async newPage() {
+  async newPage({phone = false} = {}) {
     this.initScripts = [];
     const folder = scratchFolder('webkit-context');
     const downloads = new DownloadFolder(this.home, folder);
@@ -877,6 +912,7 @@ class WebKitEngine {
               .move({x: Math.round(x), y: Math.round(y), origin: 'viewport'})
               .press().release().perform());
         },
+        tap: (selector, hasText) => tab.click(selector, hasText),
         errors: async () => fromJson(await run(asJson(`JSON.parse(sessionStorage.getItem(` +
             `${JSON.stringify(WebKitEngine.ErrorsKey)}) || '[]')`))),
         close: () => inWindow(handle, async () => {
@@ -889,8 +925,9 @@ class WebKitEngine {
           }
         }),
       };
-      // Every window's page starts at the size Playwright's pages have.
-      await tab.setViewportSize(DefaultViewport);
+      // Every window's page starts at the size Playwright's pages have, or
+      // a phone's.
+      await tab.setViewportSize(phone ? Phone : DefaultViewport);
       return tab;
     };
     return new Context(this, {
@@ -902,6 +939,7 @@ class WebKitEngine {
         this.initScripts = [];
         removeFolder(folder);
       },
+      phone,
     }).newPage();
   }
 
