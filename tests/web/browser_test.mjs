@@ -277,34 +277,50 @@ test('a malformed world file ends with the native program\'s error line and code
        check(end.console.includes(nativeLine), `console ${JSON.stringify(end.console)}`);
      });
 
-test('Print Screen downloads a PNG of the screen', {
-  skip: {
-    firefox: 'WebDriver\'s keyboard has no Print Screen key',
-    webkit: 'WebDriver\'s keyboard has no Print Screen key',
+// Print Screen pressed, and its key's event made in the page (WebDriver's
+// keyboard has no such key): the picture is downloaded alike.
+const PrintScreenWays = [
+  {
+    name: 'Print Screen',
+    skip: {
+      firefox: 'WebDriver\'s keyboard has no Print Screen key',
+      webkit: 'WebDriver\'s keyboard has no Print Screen key',
+    },
+    press: (page) => page.keyboard.press('PrintScreen'),
   },
-}, async (page, address) => {
-  await page.goto(address);
-  await waitForHelpPage(page);
-  const [download] = await Promise.all([page.waitForEvent('download', {timeout: WaitLimit}),
-                                        page.keyboard.press('PrintScreen')]);
-  check(/^quorvin-\d{4}-\d\d-\d\d-\d{6}\.png$/.test(download.suggestedFilename()),
-        `name ${download.suggestedFilename()}`);
-  const png = await readFile(await download.path());
-  const same = await page.evaluate(async (bytes) => {
-    const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
-    const copy = document.createElement('canvas');
-    copy.width = image.width;
-    copy.height = image.height;
-    const context = copy.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const shot = context.getImageData(0, 0, copy.width, copy.height).data;
-    const screen = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
-    if (image.width !== 640 || image.height !== 480) return `size ${image.width} x ${image.height}`;
-    for (let i = 0; i < screen.length; ++i) if (shot[i] !== screen[i]) return `byte ${i}`;
-    return 'same';
-  }, Array.from(png));
-  check(same === 'same', `the screenshot differs from the canvas: ${same}`);
-});
+  {
+    name: 'Print Screen\'s key event',
+    skip: {},
+    press: (page) => page.evaluate(() => document.dispatchEvent(new KeyboardEvent(
+        'keydown', {key: 'PrintScreen', code: 'PrintScreen', bubbles: true}))),
+  },
+];
+
+for (const way of PrintScreenWays) {
+  test(`${way.name} downloads a PNG of the screen`, {skip: way.skip}, async (page, address) => {
+    await page.goto(address);
+    await waitForHelpPage(page);
+    const [download] = await Promise.all([page.waitForEvent('download', {timeout: WaitLimit}),
+                                          way.press(page)]);
+    check(/^quorvin-\d{4}-\d\d-\d\d-\d{6}\.png$/.test(download.suggestedFilename()),
+          `name ${download.suggestedFilename()}`);
+    const png = await readFile(await download.path());
+    const same = await page.evaluate(async (bytes) => {
+      const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
+      const copy = document.createElement('canvas');
+      copy.width = image.width;
+      copy.height = image.height;
+      const context = copy.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const shot = context.getImageData(0, 0, copy.width, copy.height).data;
+      const screen = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+      if (image.width !== 640 || image.height !== 480) return `size ${image.width} x ${image.height}`;
+      for (let i = 0; i < screen.length; ++i) if (shot[i] !== screen[i]) return `byte ${i}`;
+      return 'same';
+    }, Array.from(png));
+    check(same === 'same', `the screenshot differs from the canvas: ${same}`);
+  });
+}
 
 test('on a phone, a library file tapped downloads its bytes', {phone: true},
      async (page, address) => {
@@ -518,13 +534,25 @@ async function waitForPlacement(page, description, wanted) {
 const inFullScreen = (placement) =>
   placement.full === 'screen-frame' && wholeScaleFault(placement) === null;
 
-test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by whole multiples', {
-  skip: {
-    firefox: 'headless Firefox\'s full screen takes its own screen\'s size (1366 x 768), not the ' +
-        'page\'s, and the page\'s size cannot be set while in full screen',
-    webkit: 'WebDriver\'s window resizing leaves full screen first',
+// Full screen in a window of one size, and in a window resized while in full
+// screen.
+const EscLeavesFullScreen = 'Esc in full screen is the browser\'s: it leaves full screen, and ' +
+    'the page never sees the key (the program waits for a second Esc)';
+const FullScreenCases = [
+  {resized: false, skip: {firefox: EscLeavesFullScreen, webkit: EscLeavesFullScreen}},
+  {
+    resized: true,
+    skip: {
+      firefox: 'headless Firefox cannot set the page\'s size while in full screen',
+      webkit: 'WebDriver\'s window resizing leaves full screen first',
+    },
   },
-}, async (page, address) => {
+];
+
+for (const {resized, skip} of FullScreenCases) {
+  test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by whole multiples' +
+       (resized ? ', the window resized in full screen' : ''), {skip},
+     async (page, address) => {
        // A window where the page alone shows the screen once and full screen
        // twice over.
        await page.setViewportSize({width: 1300, height: 1000});
@@ -534,11 +562,13 @@ test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by
          await page.keyboard.press(key);
          const full = await waitForPlacement(page, `full screen after ${key}`, inFullScreen);
          check(full.width === 1280, `full screen after ${key}: ${full.width} pixels wide`);
-         // The window resized while in full screen: three times over.
-         await page.setViewportSize({width: 2000, height: 1500});
-         await waitForPlacement(page, 'full screen in the larger window',
-                                (now) => inFullScreen(now) && now.width === 1920);
-         await page.setViewportSize({width: 1300, height: 1000});
+         if (resized) {
+           // The window resized while in full screen: three times over.
+           await page.setViewportSize({width: 2000, height: 1500});
+           await waitForPlacement(page, 'full screen in the larger window',
+                                  (now) => inFullScreen(now) && now.width === 1920);
+           await page.setViewportSize({width: 1300, height: 1000});
+         }
          await page.keyboard.press(key);
          await waitForPlacement(page, `full screen left after ${key} again`,
                                 (now) => now.full === null && now.width === 640 && now.height === 480);
@@ -553,6 +583,7 @@ test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by
        check(end.code === 0, `exit code ${end.code} after Space and Esc in full screen`);
        await waitForPlacement(page, 'full screen left at the end', (now) => now.full === null);
      });
+}
 
 // The SHA-256 of a library file, computed in the page (for files too large
 // to hand over whole); null when there is no such file.

@@ -526,6 +526,9 @@ class FirefoxEngine {
     const browser = await puppeteer.launch({
       browser: 'firefox', executablePath, headless: true, timeout: WaitLimit,
       protocolTimeout: 3 * WaitLimit, defaultViewport: DefaultViewport,
+      // Its headless screen, which full screen fills: a common desktop's
+      // rather than its own 1366 x 768.
+      env: {...process.env, MOZ_HEADLESS_WIDTH: '1920', MOZ_HEADLESS_HEIGHT: '1080'},
     });
     return new FirefoxEngine(browser, await browser.version());
   }
