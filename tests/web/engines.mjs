@@ -249,12 +249,15 @@ class DownloadFolder {
   }
 }
 
-// What every engine's page offers the tests, built on a tab of its own:
+// What every engine's page offers the tests, built on a tab of its engine:
 //   tab.run(expression)      the expression's value, as JSON text
 //   tab.goto(url), tab.reload()
-//   tab.press(modifiers, key), tab.down(key), tab.up(key)  in Playwright's key names
+//   tab.press(modifiers, key), tab.down(key), tab.up(key), tab.type(text) (if
+//                            it has its own)  in Playwright's key names
 //   tab.setInputFiles(selector, files), tab.setViewportSize({width, height})
-//   tab.addInitScript(source), tab.click(selector, hasText)
+//   tab.addInitScript(source), tab.click(selector, hasText), tab.tap(...)
+//   tab.errors()             the page's errors, where the engine reports none
+//                            as they come
 //   tab.close()
 class Page {
   constructor(engine, context, tab) {
