@@ -4,9 +4,10 @@
 #   install-deps.sh package  that, plus what making the Debian package takes
 #   install-deps.sh test     all that, plus the test, benchmark, window-test, install-test
 #                            and package-test tools
-#   install-deps.sh web      what building the browser version and testing it in a real
-#                            browser takes (Emscripten, the acorn module its optimizer
-#                            needs, Chromium)
+#   install-deps.sh web      what building the browser version and testing it in real
+#                            browsers takes (Emscripten, the acorn module its optimizer
+#                            needs, Chromium, Firefox ESR, WebKitGTK's WebDriver with its
+#                            MiniBrowser, and Xvfb for it)
 # Uses apt-get as root, else through sudo; when neither can be used it prints
 # the exact command to run and stops.
 set -euo pipefail
@@ -14,7 +15,8 @@ set -euo pipefail
 purpose=${1:-run}
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 if [[ $purpose == web ]]; then
-  packages=(cmake make python3 emscripten node-acorn chromium)
+  packages=(cmake make python3 emscripten node-acorn chromium firefox-esr webkit2gtk-driver
+    libwebkit2gtk-4.1-0 xvfb)
 fi
 if [[ $purpose == package || $purpose == test ]]; then
   packages+=(dpkg-dev file)

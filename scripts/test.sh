@@ -3,9 +3,10 @@
 # every test (the window tests under Xvfb included), the Debian package made,
 # checked, installed and removed again, the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, a warning-free build with
-# clang, the browser version built with Emscripten and tested in Chromium
-# against the native program, and a minute each of fuzzing the world file
-# reader and the converter's round trip of worlds through RLE.
+# clang, the browser version built with Emscripten and tested in Chromium,
+# Firefox ESR and WebKitGTK against the native program, and a minute each of
+# fuzzing the world file reader and the converter's round trip of worlds
+# through RLE.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)

@@ -4,7 +4,9 @@
 #   web.sh         builds it and serves it on http://127.0.0.1:8000/ (or the port in PORT)
 #   web.sh test    builds it, checks what Asyncify instruments
 #                  (tests/web/asyncify_check.sh) and tests it in Debian's
-#                  Chromium against the native program (tests/web/browser_test.mjs)
+#                  Chromium, Firefox ESR and WebKitGTK against the native
+#                  program (tests/web/browser_test.mjs); ENGINES=chromium,firefox,webkit
+#                  chooses the engines (all three by default)
 # Installs what it needs through scripts/install-deps.sh.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,8 +49,10 @@ if [[ $command == test ]]; then
       -DQUORVIN_BUILD_BENCH=OFF >/dev/null
   fi
   cmake --build "$native" --target web_reference quorvin-convert -j"$(nproc)"
-  # playwright-core as the lock file pins it; it never downloads a browser.
-  (cd "$top/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
-  exec timeout 600 node "$top/tests/web/browser_test.mjs" "$build/site" \
+  # The drivers as the lock file pins them; none of them downloads a browser
+  # or a driver (the variables say so to any that would).
+  (cd "$top/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 \
+    npm ci --no-audit --no-fund --loglevel=error)
+  exec timeout 1800 node "$top/tests/web/browser_test.mjs" "$build/site" \
     "$native/tests/web/web_reference" "$native/src/convert/quorvin-convert"
 fi

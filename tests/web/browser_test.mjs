@@ -1,9 +1,12 @@
-// Quorvin's page in a real browser: Debian's Chromium, headless, driven by
-// playwright-core. The site (build/web/site, or the folder given as the first
-// argument) is served from a local server on a free port for the run.
-//   node browser_test.mjs [SITE_DIR [WEB_REFERENCE [QUORVIN_CONVERT]]]
-// Every wait is bounded; the run ends by itself with exit code 0 when all
-// checks passed.
+// Quorvin's page in real browsers: Debian's Chromium, Firefox ESR and
+// WebKitGTK, each driven as engines.mjs says. The site (build/web/site, or
+// the folder given as the first argument) is served from a local server on a
+// free port for the run.
+//   [ENGINES=chromium,firefox,webkit] node browser_test.mjs [SITE_DIR [WEB_REFERENCE [QUORVIN_CONVERT]]]
+// ENGINES chooses the engines (all three by default), TESTS runs only the
+// tests whose names hold that text. Every test runs in every engine but
+// those its `skip` names, each with the reason. Every wait is bounded; the
+// run ends by itself with exit code 0 when all checks passed.
 import {mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
 import os from 'node:os';
 import {existsSync} from 'node:fs';
@@ -11,8 +14,8 @@ import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {chromium} from 'playwright-core';
 
+import {chosenEngines, EngineNames, launchEngine} from './engines.mjs';
 import {EditorWorld, openWithWorld, serveSite, waitFor, waitForHelpPage, WaitLimit}
     from './page_support.mjs';
 
@@ -127,19 +130,6 @@ async function libraryContents(page) {
 
 
 
-function findChromium() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      const found = execFileSync('sh', ['-c', `command -v ${name}`], {encoding: 'utf8'}).trim();
-      if (found) return found;
-    } catch {
-      // not this name
-    }
-  }
-  if (existsSync('/usr/bin/chromium')) return '/usr/bin/chromium';
-  throw new Error('Chromium is not installed (scripts/install-deps.sh web installs it)');
-}
-
 // The canvas's pixels as an array of [r, g, b] rows, read in the page.
 async function screenRows(page, firstRow, rowCount) {
   return page.evaluate(([top, count]) => {
@@ -189,8 +179,18 @@ function check(condition, message) {
 }
 
 const tests = [];
-function test(name, body) {
-  tests.push({name, body});
+// A test: its name, optionally its options, and its body, called with a new
+// page and the site's address. The options:
+//   skip: {ENGINE: 'why it cannot run there'}  the engines it is left out of
+//   phone: true                                the page is a phone's (engines.mjs's Phone)
+function test(name, options, body) {
+  if (typeof options === 'function') [options, body] = [{}, options];
+  const skip = options.skip ?? {};
+  for (const [engine, reason] of Object.entries(skip)) {
+    check(EngineNames.includes(engine) && typeof reason === 'string' && reason,
+          `test "${name}": skip names no engine or gives no reason: ${engine}`);
+  }
+  tests.push({name, body, skip, phone: Boolean(options.phone)});
 }
 
 test('the help page shows, a key leaves it, Esc at the world-name prompt ends with 0',
@@ -277,29 +277,62 @@ test('a malformed world file ends with the native program\'s error line and code
        check(end.console.includes(nativeLine), `console ${JSON.stringify(end.console)}`);
      });
 
-test('Print Screen downloads a PNG of the screen', async (page, address) => {
-  await page.goto(address);
-  await waitForHelpPage(page);
-  const [download] = await Promise.all([page.waitForEvent('download', {timeout: WaitLimit}),
-                                        page.keyboard.press('PrintScreen')]);
-  check(/^quorvin-\d{4}-\d\d-\d\d-\d{6}\.png$/.test(download.suggestedFilename()),
-        `name ${download.suggestedFilename()}`);
-  const png = await readFile(await download.path());
-  const same = await page.evaluate(async (bytes) => {
-    const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
-    const copy = document.createElement('canvas');
-    copy.width = image.width;
-    copy.height = image.height;
-    const context = copy.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const shot = context.getImageData(0, 0, copy.width, copy.height).data;
-    const screen = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
-    if (image.width !== 640 || image.height !== 480) return `size ${image.width} x ${image.height}`;
-    for (let i = 0; i < screen.length; ++i) if (shot[i] !== screen[i]) return `byte ${i}`;
-    return 'same';
-  }, Array.from(png));
-  check(same === 'same', `the screenshot differs from the canvas: ${same}`);
-});
+// Print Screen pressed, and its key's event made in the page (WebDriver's
+// keyboard has no such key): the picture is downloaded alike.
+const PrintScreenWays = [
+  {
+    name: 'Print Screen',
+    skip: {
+      firefox: 'WebDriver\'s keyboard has no Print Screen key',
+      webkit: 'WebDriver\'s keyboard has no Print Screen key',
+    },
+    press: (page) => page.keyboard.press('PrintScreen'),
+  },
+  {
+    name: 'Print Screen\'s key event',
+    skip: {},
+    press: (page) => page.evaluate(() => document.dispatchEvent(new KeyboardEvent(
+        'keydown', {key: 'PrintScreen', code: 'PrintScreen', bubbles: true}))),
+  },
+];
+
+for (const way of PrintScreenWays) {
+  test(`${way.name} downloads a PNG of the screen`, {skip: way.skip}, async (page, address) => {
+    await page.goto(address);
+    await waitForHelpPage(page);
+    const [download] = await Promise.all([page.waitForEvent('download', {timeout: WaitLimit}),
+                                          way.press(page)]);
+    check(/^quorvin-\d{4}-\d\d-\d\d-\d{6}\.png$/.test(download.suggestedFilename()),
+          `name ${download.suggestedFilename()}`);
+    const png = await readFile(await download.path());
+    const same = await page.evaluate(async (bytes) => {
+      const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
+      const copy = document.createElement('canvas');
+      copy.width = image.width;
+      copy.height = image.height;
+      const context = copy.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const shot = context.getImageData(0, 0, copy.width, copy.height).data;
+      const screen = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+      if (image.width !== 640 || image.height !== 480) return `size ${image.width} x ${image.height}`;
+      for (let i = 0; i < screen.length; ++i) if (shot[i] !== screen[i]) return `byte ${i}`;
+      return 'same';
+    }, Array.from(png));
+    check(same === 'same', `the screenshot differs from the canvas: ${same}`);
+  });
+}
+
+test('on a phone, a library file tapped downloads its bytes', {phone: true},
+     async (page, address) => {
+       await page.goto(address);
+       await waitForHelpPage(page);
+       const world = await libraryFile(page, 'glider-gun.wld');
+       const [download] = await Promise.all([page.waitForEvent('download', {timeout: WaitLimit}),
+                                             page.tap('#files a', {hasText: 'glider-gun.wld'})]);
+       check(download.suggestedFilename() === 'glider-gun.wld', `name ${download.suggestedFilename()}`);
+       check((await readFile(await download.path())).equals(world),
+             'the download differs from the library\'s file');
+     });
 
 test('?world=glider-gun.wld runs the example world', async (page, address) => {
   await page.goto(`${address}?world=glider-gun.wld`);
@@ -501,7 +534,24 @@ async function waitForPlacement(page, description, wanted) {
 const inFullScreen = (placement) =>
   placement.full === 'screen-frame' && wholeScaleFault(placement) === null;
 
-test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by whole multiples',
+// Full screen in a window of one size, and in a window resized while in full
+// screen.
+const EscLeavesFullScreen = 'Esc in full screen is the browser\'s: it leaves full screen, and ' +
+    'the page never sees the key (the program waits for a second Esc)';
+const FullScreenCases = [
+  {resized: false, skip: {firefox: EscLeavesFullScreen, webkit: EscLeavesFullScreen}},
+  {
+    resized: true,
+    skip: {
+      firefox: 'headless Firefox cannot set the page\'s size while in full screen',
+      webkit: 'WebDriver\'s window resizing leaves full screen first',
+    },
+  },
+];
+
+for (const {resized, skip} of FullScreenCases) {
+  test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by whole multiples' +
+       (resized ? ', the window resized in full screen' : ''), {skip},
      async (page, address) => {
        // A window where the page alone shows the screen once and full screen
        // twice over.
@@ -512,11 +562,13 @@ test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by
          await page.keyboard.press(key);
          const full = await waitForPlacement(page, `full screen after ${key}`, inFullScreen);
          check(full.width === 1280, `full screen after ${key}: ${full.width} pixels wide`);
-         // The window resized while in full screen: three times over.
-         await page.setViewportSize({width: 2000, height: 1500});
-         await waitForPlacement(page, 'full screen in the larger window',
-                                (now) => inFullScreen(now) && now.width === 1920);
-         await page.setViewportSize({width: 1300, height: 1000});
+         if (resized) {
+           // The window resized while in full screen: three times over.
+           await page.setViewportSize({width: 2000, height: 1500});
+           await waitForPlacement(page, 'full screen in the larger window',
+                                  (now) => inFullScreen(now) && now.width === 1920);
+           await page.setViewportSize({width: 1300, height: 1000});
+         }
          await page.keyboard.press(key);
          await waitForPlacement(page, `full screen left after ${key} again`,
                                 (now) => now.full === null && now.width === 640 && now.height === 480);
@@ -531,6 +583,7 @@ test('F11 and Alt+Enter each switch full screen on and off, the screen scaled by
        check(end.code === 0, `exit code ${end.code} after Space and Esc in full screen`);
        await waitForPlacement(page, 'full screen left at the end', (now) => now.full === null);
      });
+}
 
 // The SHA-256 of a library file, computed in the page (for files too large
 // to hand over whole); null when there is no such file.
@@ -950,42 +1003,78 @@ test('an added file whose name is longer than 255 bytes is refused; one of 255 i
        check(kept && kept.equals(world), 'the file of a 255-byte name was not kept');
      });
 
+// Runs every chosen test in `engineName`; returns the counts.
+async function runEngine(engineName, chosen) {
+  const counts = {passed: 0, failed: 0, skipped: 0};
+  const server = await serveSite(site);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  let engine;
+  try {
+    engine = await launchEngine(engineName, server);
+  } catch (error) {
+    server.close();
+    console.log(`FAILED: ${engineName}: the engine did not start\n  ${error.stack}`);
+    counts.failed = chosen.length;
+    return counts;
+  }
+  console.log(`${engineName}: ${engine.version}`);
+  try {
+    for (const {name, body, skip, phone} of chosen) {
+      if (skip[engineName]) {
+        ++counts.skipped;
+        console.log(`skipped: ${engineName}: ${name}: ${skip[engineName]}`);
+        continue;
+      }
+      const started = Date.now();
+      // Each test starts with an empty browser storage.
+      let page = null;
+      try {
+        page = await engine.newPage({phone});
+        await body(page, address);
+        const errors = await page.context().pageErrors();
+        check(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+        ++counts.passed;
+        console.log(`ok: ${engineName}: ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+      } catch (error) {
+        ++counts.failed;
+        console.log(`FAILED: ${engineName}: ${name}\n  ${error.message}`);
+        if (page) {
+          const panel = await page.textContent('#console').catch(() => '');
+          console.log(`  console panel: ${JSON.stringify(panel)}`);
+        }
+      } finally {
+        if (page) await page.context().close().catch((error) => console.log(`  closing: ${error.message}`));
+      }
+    }
+  } finally {
+    await engine.close();
+    server.close();
+  }
+  return counts;
+}
+
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);
   check(existsSync(reference), `no ${reference} (the native test build makes it)`);
   check(existsSync(nativeConverter), `no ${nativeConverter} (the native build makes it)`);
-  const server = await serveSite(site);
-  const address = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await chromium.launch({executablePath: findChromium(), headless: true,
-                                         timeout: WaitLimit});
-  let failed = 0;
-  try {
-    for (const {name, body} of tests) {
-      // Each test starts with an empty browser storage.
-      const context = await browser.newContext({acceptDownloads: true});
-      const page = await context.newPage();
-      page.setDefaultTimeout(WaitLimit);
-      const errors = [];
-      page.on('pageerror', (error) => errors.push(String(error)));
-      try {
-        await body(page, address);
-        check(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
-        console.log(`ok: ${name}`);
-      } catch (error) {
-        ++failed;
-        console.log(`FAILED: ${name}\n  ${error.message}`);
-        console.log(`  console panel: ${JSON.stringify(await page.textContent('#console').catch(() => ''))}`);
-      } finally {
-        await context.close();
-      }
-    }
-  } finally {
-    await browser.close();
-    server.close();
+  const engines = chosenEngines(process.env.ENGINES);
+  const only = process.env.TESTS ?? '';
+  const chosen = tests.filter(({name}) => name.includes(only));
+  check(chosen.length > 0, `no test's name holds ${JSON.stringify(only)}`);
+  const results = [];
+  for (const engineName of engines) {
+    const started = Date.now();
+    const counts = await runEngine(engineName, chosen);
+    results.push({engineName, counts, seconds: (Date.now() - started) / 1000});
   }
-  console.log(failed === 0 ? `all ${tests.length} browser tests passed` :
-                             `${failed} of ${tests.length} browser tests failed`);
-  process.exit(failed === 0 ? 0 : 1);
+  const total = {passed: 0, failed: 0, skipped: 0};
+  for (const {engineName, counts, seconds} of results) {
+    console.log(`${engineName}: ${counts.passed} passed, ${counts.failed} failed, ` +
+                `${counts.skipped} skipped (${seconds.toFixed(0)} s)`);
+    for (const key of Object.keys(total)) total[key] += counts[key];
+  }
+  console.log(`browser: ${total.passed} passed, ${total.failed} failed, ${total.skipped} skipped`);
+  process.exit(total.failed === 0 ? 0 : 1);
 }
 
 main().catch((error) => {

@@ -17,6 +17,9 @@ const ContentTypes = {
 
 // Serves the folder `site` on 127.0.0.1 at a free port; resolves to the
 // server (its address() gives the port). Nothing outside `site` is served.
+// While the server's `pagePrelude` is set (a function giving script text), a
+// page's HTML gets that script first in its head, unstored, for an engine
+// whose driver cannot run scripts before the page's own (engines.mjs).
 export function serveSite(site) {
   const server = createServer(async (request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
@@ -27,10 +30,15 @@ export function serveSite(site) {
       return;
     }
     try {
-      const body = await readFile(file);
-      response.writeHead(200, {
-        'Content-Type': ContentTypes[path.extname(file)] ?? 'application/octet-stream',
-      });
+      let body = await readFile(file);
+      const headers = {'Content-Type': ContentTypes[path.extname(file)] ?? 'application/octet-stream'};
+      const prelude = server.pagePrelude?.();
+      if (prelude && path.extname(file) === '.html') {
+        const script = `<script>${prelude.replaceAll('</', '<\\/')}</script>`;
+        body = body.toString('utf8').replace(/<head[^>]*>/i, (head) => head + script);
+        headers['Cache-Control'] = 'no-store';
+      }
+      response.writeHead(200, headers);
       response.end(body);
     } catch {
       response.writeHead(404).end();

@@ -1,0 +1,958 @@
+// The browser engines the page is tested in, each from Debian's packages and
+// driven from Node.js by a package that tests/web's lock file pins (none of
+// them ever downloads a browser or a driver):
+//   chromium  Debian's Chromium, headless, through playwright-core
+//   firefox   Debian's Firefox ESR, headless, through puppeteer-core over
+//             WebDriver BiDi
+//   webkit    WebKitGTK's MiniBrowser under an Xvfb of its own, through
+//             WebKitWebDriver and selenium-webdriver
+// Each test gets a page of the same shape in every engine: the part of
+// Playwright's Page the tests use (goto, reload, evaluate, waitForFunction,
+// keyboard, textContent, $$eval, setInputFiles, setViewportSize,
+// addInitScript, downloads, a second page in the same context), with a new,
+// empty browser storage, and the errors the page throws collected.
+import {spawn, spawnSync} from 'node:child_process';
+import {existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, statSync, writeFileSync}
+    from 'node:fs';
+import {mkdir, writeFile} from 'node:fs/promises';
+import {createConnection, createServer} from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+import {waitFor, WaitLimit} from './page_support.mjs';
+
+export const EngineNames = ['chromium', 'firefox', 'webkit'];
+
+// The engines named in `list` (comma-separated, as the ENGINES variable
+// holds them), in the order given; all of them when it is empty.
+export function chosenEngines(list) {
+  if (!list || !list.trim()) return EngineNames;
+  const chosen = list.split(',').map((name) => name.trim()).filter(Boolean);
+  for (const name of chosen) {
+    if (!EngineNames.includes(name)) {
+      throw new Error(`no engine "${name}": choose from ${EngineNames.join(', ')}`);
+    }
+  }
+  return chosen;
+}
+
+// Starts the engine `name`. `server` is the site's server (page_support's
+// serveSite); an engine that cannot run scripts before the page's own has
+// the server put them into the page. Resolves to {name, version,
+// newPage(options), close()}: each newPage() is the first page of a new
+// context; with {phone: true} a phone's (see Phone).
+export async function launchEngine(name, server) {
+  switch (name) {
+    case 'chromium': return ChromiumEngine.launch();
+    case 'firefox': return FirefoxEngine.launch();
+    case 'webkit': return WebKitEngine.launch(server);
+    default: throw new Error(`no engine "${name}"`);
+  }
+}
+
+// The size of a page when a test opens it, in every engine: Playwright's.
+const DefaultViewport = {width: 1280, height: 720};
+
+// A phone held upright: its page's size in CSS pixels, its pixel ratio, and
+// a touch screen. Chromium emulates all of it; Firefox the size, the ratio
+// and touches (its WebDriver BiDi does not make the page see a touch
+// screen: no touch points, a fine pointer); WebKit the size alone (its
+// WebDriver's touches arrive as the mouse).
+export const Phone = {width: 390, height: 844, deviceScaleFactor: 3};
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The first of `names` on PATH, else null.
+function findProgram(...names) {
+  for (const name of names) {
+    const found = spawnSync('sh', ['-c', `command -v ${name}`], {encoding: 'utf8'}).stdout.trim();
+    if (found) return found;
+  }
+  return null;
+}
+
+function required(program, packages) {
+  if (!program) {
+    throw new Error(`${packages} is not installed (scripts/install-deps.sh web installs it)`);
+  }
+  return program;
+}
+
+// An expression that runs `source` (an expression, maybe a promise) in the
+// page and gives its value as JSON text: every engine hands a string back
+// quickly and alike, where a large array handed over value by value takes
+// seconds over WebDriver BiDi.
+function asJson(source) {
+  return `(async () => JSON.stringify(await (${source})))()`;
+}
+
+function fromJson(text) {
+  return text === undefined || text === null ? undefined : JSON.parse(text);
+}
+
+// `fn` called with `arg` in the page, as source text.
+function callSource(fn, arg) {
+  return `(${fn})(${arg === undefined ? '' : JSON.stringify(arg)})`;
+}
+
+// `arg` as a further argument of a call's source text, if given.
+function moreArgument(arg) {
+  return arg === undefined ? '' : `, ${JSON.stringify(arg)}`;
+}
+
+// Playwright's names of the keys (as in "Control+c", "Shift++") split into
+// the modifiers and the key.
+function chord(keys) {
+  const parts = keys.endsWith('++') ? [...keys.slice(0, -2).split('+'), '+'] :
+      keys === '+' ? ['+'] : keys.split('+');
+  return {modifiers: parts.slice(0, -1), key: parts[parts.length - 1]};
+}
+
+// Playwright's key names as WebDriver's key values, which Firefox (over
+// BiDi) and WebKitWebDriver take. A single character is itself. WebDriver
+// has no key for Print Screen, Scroll Lock or the context menu.
+const WebDriverKeys = {
+  Cancel: '\uE001', Help: '\uE002', Backspace: '\uE003', Tab: '\uE004', Clear: '\uE005',
+  Enter: '\uE006', Shift: '\uE008', ShiftLeft: '\uE008', Control: '\uE009',
+  ControlLeft: '\uE009', Alt: '\uE00A', AltLeft: '\uE00A', Pause: '\uE00B', Escape: '\uE00C',
+  Space: ' ', PageUp: '\uE00E', PageDown: '\uE00F', End: '\uE010', Home: '\uE011',
+  ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
+  Insert: '\uE016', Delete: '\uE017', NumpadEnter: '\uE007', NumpadMultiply: '\uE024',
+  NumpadAdd: '\uE025', NumpadSubtract: '\uE027', NumpadDecimal: '\uE028',
+  NumpadDivide: '\uE029', Meta: '\uE03D', MetaLeft: '\uE03D', ShiftRight: '\uE050',
+  ControlRight: '\uE051', AltRight: '\uE052', MetaRight: '\uE053',
+};
+for (let i = 0; i <= 9; ++i) {
+  WebDriverKeys[`Numpad${i}`] = String.fromCharCode(0xE01A + i);
+  WebDriverKeys[`Digit${i}`] = String(i);
+}
+for (let i = 1; i <= 12; ++i) WebDriverKeys[`F${i}`] = String.fromCharCode(0xE030 + i);
+for (let c = 0; c < 26; ++c) {
+  WebDriverKeys[`Key${String.fromCharCode(65 + c)}`] = String.fromCharCode(97 + c);
+}
+
+function webDriverKey(engine, key) {
+  if ([...key].length === 1) return key;
+  const value = WebDriverKeys[key];
+  if (value === undefined) throw new Error(`${engine}'s WebDriver keyboard has no key "${key}"`);
+  return value;
+}
+
+// Where to click the first element matching `selector` whose text holds
+// `hasText` (any, when undefined), in the page's coordinates, once there is
+// one: its middle, scrolled into view. Clicking there in one step of the
+// driver's still hits the same link when the page has just drawn its list
+// anew, where an element found first and clicked later is gone.
+async function pointAt(run, selector, hasText) {
+  let point = null;
+  const holding = hasText === undefined ? '' : ` holding ${hasText}`;
+  await waitFor(`an element ${selector}${holding}`, async () => {
+    point = fromJson(await run(asJson(callSource(([s, text]) => {
+      const element = Array.from(document.querySelectorAll(s))
+          .find((e) => text === null || e.textContent.includes(text));
+      if (!element) return null;
+      element.scrollIntoView({block: 'center', inline: 'center'});
+      const box = element.getBoundingClientRect();
+      if (box.width === 0 || box.height === 0) return null;
+      return {x: box.x + box.width / 2, y: box.y + box.height / 2};
+    }, [selector, hasText ?? null]))));
+    return point !== null;
+  });
+  return point;
+}
+
+// A new folder for files a context downloads or uploads; removed with it,
+// or when this process ends.
+const scratchFolders = new Set();
+function scratchFolder(purpose) {
+  watchEnding();
+  const folder = mkdtempSync(path.join(os.tmpdir(), `quorvin-web-${purpose}-`));
+  scratchFolders.add(folder);
+  return folder;
+}
+
+function removeFolder(folder) {
+  rmSync(folder, {recursive: true, force: true});
+  scratchFolders.delete(folder);
+}
+
+// The files to hand to a file input (Playwright's FilePayload, or paths) as
+// paths: payloads are written into `folder`, each in a folder of its own so
+// that it keeps its name.
+async function filePaths(files, folder) {
+  const list = Array.isArray(files) ? files : [files];
+  const paths = [];
+  for (const [i, file] of list.entries()) {
+    if (typeof file === 'string') {
+      paths.push(path.resolve(file));
+      continue;
+    }
+    const dir = path.join(folder, `upload-${Date.now()}-${i}`);
+    await mkdir(dir, {recursive: true});
+    const file_path = path.join(dir, file.name);
+    await writeFile(file_path, file.buffer);
+    paths.push(file_path);
+  }
+  return paths;
+}
+
+// Watches `folder`, where a browser saves downloads, for files it finished:
+// not hidden, with no unfinished part beside it, of the same size for a few
+// looks. Each is taken out of the folder into `keep` (so that a later
+// download of the same name keeps its name) and given as Playwright's
+// Download.
+class DownloadFolder {
+  constructor(folder, keep) {
+    this.folder = folder;
+    this.keep = keep;
+    this.taken = 0;
+  }
+
+  // Removes what the folder holds (a new context starts with nothing there).
+  clear() {
+    for (const name of readdirSync(this.folder)) {
+      if (!name.startsWith('.')) rmSync(path.join(this.folder, name), {recursive: true});
+    }
+  }
+
+  #finished() {
+    const names = readdirSync(this.folder);
+    const unfinished = /\.(part|download|wkdownload|crdownload|tmp)$/i;
+    return names.filter((name) => !name.startsWith('.') && !unfinished.test(name) &&
+        !names.some((other) => other !== name && other.startsWith(name) && unfinished.test(other)));
+  }
+
+  async next(timeout = WaitLimit) {
+    const deadline = Date.now() + timeout;
+    const seen = new Map();  // name -> {size, mtimeMs, looks}
+    for (;;) {
+      for (const name of this.#finished()) {
+        const file = path.join(this.folder, name);
+        const stat = statSync(file, {throwIfNoEntry: false});
+        if (!stat || !stat.isFile()) continue;
+        const before = seen.get(name);
+        if (!before || before.size !== stat.size || before.mtimeMs !== stat.mtimeMs) {
+          seen.set(name, {size: stat.size, mtimeMs: stat.mtimeMs, looks: 1});
+        } else if (++before.looks >= 3) {
+          const kept = path.join(this.keep, `download-${++this.taken}`, name);
+          await mkdir(path.dirname(kept), {recursive: true});
+          renameSync(file, kept);
+          return {suggestedFilename: () => name, path: async () => kept};
+        }
+      }
+      if (Date.now() > deadline) {
+        throw new Error(`no download within ${timeout} ms (the download folder holds ` +
+                        `${JSON.stringify(readdirSync(this.folder))})`);
+      }
+      await sleep(50);
+    }
+  }
+}
+
+// What every engine's page offers the tests, built on a tab of its engine:
+//   tab.run(expression)      the expression's value, as JSON text
+//   tab.goto(url), tab.reload()
+//   tab.press(modifiers, key), tab.down(key), tab.up(key), tab.type(text) (if
+//                            it has its own)  in Playwright's key names
+//   tab.setInputFiles(selector, files), tab.setViewportSize({width, height})
+//   tab.addInitScript(source), tab.click(selector, hasText), tab.tap(...)
+//   tab.errors()             the page's errors, where the engine reports none
+//                            as they come
+//   tab.close()
+class Page {
+  constructor(engine, context, tab) {
+    // The engine's name ('chromium', 'firefox' or 'webkit').
+    this.engine = engine.name;
+    // Whether the context is a phone's (newPage({phone: true})).
+    this.phone = context.phone;
+    this.#context = context;
+    this.#tab = tab;
+    this.keyboard = {
+      press: async (keys) => {
+        const {modifiers, key} = chord(keys);
+        await tab.press(modifiers, key);
+      },
+      down: (key) => tab.down(key),
+      up: (key) => tab.up(key),
+      type: async (text) => {
+        if (tab.type) return tab.type(text);
+        for (const character of text) await tab.press([], character);
+      },
+    };
+  }
+
+  #context;
+  #tab;
+
+  context() {
+    return this.#context;
+  }
+
+  goto(url) {
+    return this.#tab.goto(url);
+  }
+
+  reload() {
+    return this.#tab.reload();
+  }
+
+  async evaluate(fn, arg) {
+    const source = typeof fn === 'function' ? callSource(fn, arg) : String(fn);
+    return fromJson(await this.#tab.run(asJson(source)));
+  }
+
+  async waitForFunction(fn, arg, options = {}) {
+    let value;
+    const timeout = options.timeout ?? WaitLimit;
+    const deadline = Date.now() + timeout;
+    while (!(value = await this.evaluate(fn, arg))) {
+      if (Date.now() > deadline) {
+        throw new Error(`waitForFunction: not true within ${timeout} ms: ${fn}`);
+      }
+      await sleep(50);
+    }
+    return value;
+  }
+
+  waitForTimeout(ms) {
+    return sleep(ms);
+  }
+
+  // The element's text, once there is such an element.
+  async textContent(selector) {
+    let found;
+    await waitFor(`an element ${selector}`, async () => {
+      found = await this.evaluate((s) => {
+        const element = document.querySelector(s);
+        return element ? {text: element.textContent} : null;
+      }, selector);
+      return found !== null;
+    });
+    return found.text;
+  }
+
+  // As Playwright's: there is such an element, its box is not empty and it
+  // is not hidden by its visibility.
+  isVisible(selector) {
+    return this.evaluate((s) => {
+      const element = document.querySelector(s);
+      if (!element) return false;
+      const box = element.getBoundingClientRect();
+      return box.width > 0 && box.height > 0 && getComputedStyle(element).visibility !== 'hidden';
+    }, selector);
+  }
+
+  // `fn` called in the page with the elements matching `selector` (and `arg`).
+  $$eval(selector, fn, arg) {
+    const elements = `Array.from(document.querySelectorAll(${JSON.stringify(selector)}))`;
+    return this.evaluate(`(${fn})(${elements}${moreArgument(arg)})`);
+  }
+
+  // `fn` called in the page with the first element matching `selector`.
+  $eval(selector, fn, arg) {
+    const element = `document.querySelector(${JSON.stringify(selector)})`;
+    return this.evaluate(`(${fn})(${element}${moreArgument(arg)})`);
+  }
+
+  // Clicks the first element matching `selector` whose text holds `hasText`.
+  click(selector, options = {}) {
+    return this.#tab.click(selector, options.hasText);
+  }
+
+  // Taps it, as a finger on a touch screen does (in WebKit, clicks it).
+  tap(selector, options = {}) {
+    return this.#tab.tap(selector, options.hasText);
+  }
+
+  locator(selector, options = {}) {
+    return {click: () => this.click(selector, options), tap: () => this.tap(selector, options)};
+  }
+
+  setInputFiles(selector, files) {
+    return this.#tab.setInputFiles(selector, files);
+  }
+
+  setViewportSize(size) {
+    return this.#tab.setViewportSize(size);
+  }
+
+  // Runs `fn` (with `arg`) in every document this page loads from now on,
+  // before the page's own scripts (in WebKit, in every page of the context).
+  addInitScript(fn, arg) {
+    const source = typeof fn === 'function' ? callSource(fn, arg) : String(fn);
+    // Only in the site's documents: Firefox runs it also in the empty one a
+    // window starts with and in a download's, where the page's storage is
+    // refused.
+    return this.#tab.addInitScript(`if (/^https?:$/.test(location.protocol)) ${source}`);
+  }
+
+  // Only 'download': the next download of this page's context not yet
+  // taken, as Playwright's Download (suggestedFilename(), path()).
+  waitForEvent(event, options = {}) {
+    if (event !== 'download') {
+      throw new Error(`waitForEvent: only 'download' is offered, not ${event}`);
+    }
+    return this.#context.nextDownload(options.timeout ?? WaitLimit);
+  }
+
+  close() {
+    return this.#context.closePage(this.#tab);
+  }
+}
+
+// A context: its pages, their errors, its downloads.
+class Context {
+  constructor(engine, {openTab, nextDownload, close, phone}) {
+    this.engine = engine;
+    this.phone = Boolean(phone);
+    this.#openTab = openTab;
+    this.#nextDownload = nextDownload;
+    this.#close = close;
+  }
+
+  #openTab;
+  #nextDownload;
+  #close;
+  #tabs = [];
+  #errors = [];
+
+  async newPage() {
+    const tab = await this.#openTab((error) => this.#errors.push(error));
+    this.#tabs.push(tab);
+    return new Page(this.engine, this, tab);
+  }
+
+  nextDownload(timeout) {
+    return this.#nextDownload(timeout);
+  }
+
+  async closePage(tab) {
+    if (!this.#tabs.includes(tab)) return;
+    this.#tabs = this.#tabs.filter((each) => each !== tab);
+    if (tab.errors) this.#errors.push(...await tab.errors().catch(() => []));
+    await tab.close();
+  }
+
+  // Every error thrown on the context's pages, closed ones included.
+  async pageErrors() {
+    const errors = [...this.#errors];
+    for (const tab of this.#tabs) {
+      if (tab.errors) errors.push(...await tab.errors().catch(() => []));
+    }
+    return errors;
+  }
+
+  async close() {
+    for (const tab of [...this.#tabs]) await this.closePage(tab).catch(() => {});
+    await this.#close();
+  }
+}
+
+// Chromium: Playwright as it is.
+class ChromiumEngine {
+  static async launch() {
+    const {chromium} = await import('playwright-core');
+    const executablePath = required(findProgram('chromium', 'chromium-browser'), 'Chromium');
+    const browser = await chromium.launch({executablePath, headless: true, timeout: WaitLimit});
+    return new ChromiumEngine(browser);
+  }
+
+  constructor(browser) {
+    this.name = 'chromium';
+    this.browser = browser;
+    this.version = `Chromium ${browser.version()}`;
+  }
+
+  async newPage({phone = false} = {}) {
+    const context = await this.browser.newContext({
+      acceptDownloads: true,
+      ...(phone ? {viewport: {width: Phone.width, height: Phone.height},
+                   deviceScaleFactor: Phone.deviceScaleFactor, isMobile: true, hasTouch: true} : {}),
+    });
+    context.setDefaultTimeout(WaitLimit);
+    const downloads = [];
+    const waiting = [];
+    const openTab = async (onError) => {
+      const page = await context.newPage();
+      page.on('pageerror', (error) => onError(String(error)));
+      page.on('download', (download) => {
+        if (waiting.length > 0) waiting.shift()(download); else downloads.push(download);
+      });
+      return {
+        run: (expression) => page.evaluate(expression),
+        goto: (url) => page.goto(url),
+        reload: () => page.reload(),
+        press: (modifiers, key) => page.keyboard.press([...modifiers, key].join('+')),
+        down: (key) => page.keyboard.down(key),
+        up: (key) => page.keyboard.up(key),
+        type: (text) => page.keyboard.type(text),
+        setInputFiles: (selector, files) => page.setInputFiles(selector, files),
+        setViewportSize: (size) => page.setViewportSize(size),
+        addInitScript: (source) => page.addInitScript(source),
+        click: (selector, hasText) =>
+          page.locator(selector, hasText === undefined ? {} : {hasText}).first().click(),
+        tap: (selector, hasText) =>
+          page.locator(selector, hasText === undefined ? {} : {hasText}).first().tap(),
+        close: () => page.close(),
+      };
+    };
+    const nextDownload = (timeout) => {
+      if (downloads.length > 0) return Promise.resolve(downloads.shift());
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => {
+          waiting.splice(waiting.indexOf(take), 1);
+          reject(new Error(`no download within ${timeout} ms`));
+        }, timeout);
+        const take = (download) => {
+          clearTimeout(timer);
+          resolve(download);
+        };
+        waiting.push(take);
+      });
+    };
+    return new Context(this, {openTab, nextDownload, close: () => context.close(), phone})
+        .newPage();
+  }
+
+  close() {
+    return this.browser.close();
+  }
+}
+
+// Firefox ESR through puppeteer-core over WebDriver BiDi: its keyboard takes
+// WebDriver's key values, its file inputs files on disk, and it saves
+// downloads into the context's own folder.
+class FirefoxEngine {
+  static async launch() {
+    const {default: puppeteer} = await import('puppeteer-core');
+    const executablePath = required(findProgram('firefox-esr'), 'Firefox ESR (firefox-esr)');
+    const browser = await puppeteer.launch({
+      browser: 'firefox', executablePath, headless: true, timeout: WaitLimit,
+      protocolTimeout: 3 * WaitLimit, defaultViewport: DefaultViewport,
+      // Its headless screen, which full screen fills: a common desktop's
+      // rather than its own 1366 x 768.
+      env: {...process.env, MOZ_HEADLESS_WIDTH: '1920', MOZ_HEADLESS_HEIGHT: '1080'},
+    });
+    return new FirefoxEngine(browser, await browser.version());
+  }
+
+  constructor(browser, version) {
+    this.name = 'firefox';
+    this.browser = browser;
+    this.version = version.replace(/^firefox\//i, 'Firefox ');
+  }
+
+  async newPage({phone = false} = {}) {
+    const folder = scratchFolder('firefox');
+    const downloadFolder = path.join(folder, 'downloads');
+    await mkdir(downloadFolder);
+    const downloads = new DownloadFolder(downloadFolder, folder);
+    const context = await this.browser.createBrowserContext({
+      downloadBehavior: {policy: 'allow', downloadPath: downloadFolder},
+    });
+    const key = (name) => webDriverKey('Firefox', name);
+    const openTab = async (onError) => {
+      const page = await context.newPage();
+      page.setDefaultTimeout(WaitLimit);
+      if (phone) await page.setViewport({...Phone, isMobile: true, hasTouch: true});
+      // Its errors' messages begin with the error's name already.
+      page.on('pageerror', (error) => onError(error.message));
+      const run = (expression) => page.evaluate(expression);
+      return {
+        run,
+        goto: (url) => page.goto(url),
+        reload: () => page.reload(),
+        press: async (modifiers, name) => {
+          for (const modifier of modifiers) await page.keyboard.down(key(modifier));
+          await page.keyboard.press(key(name));
+          for (const modifier of [...modifiers].reverse()) await page.keyboard.up(key(modifier));
+        },
+        down: (name) => page.keyboard.down(key(name)),
+        up: (name) => page.keyboard.up(key(name)),
+        setInputFiles: async (selector, files) => {
+          const input = await page.waitForSelector(selector);
+          try {
+            await input.uploadFile(...await filePaths(files, folder));
+          } finally {
+            await input.dispose();
+          }
+        },
+        setViewportSize: ({width, height}) => page.setViewport({...page.viewport(), width, height}),
+        addInitScript: (source) => page.evaluateOnNewDocument(source),
+        click: async (selector, hasText) => {
+          const {x, y} = await pointAt(run, selector, hasText);
+          await page.mouse.click(x, y);
+        },
+        tap: async (selector, hasText) => {
+          const {x, y} = await pointAt(run, selector, hasText);
+          await page.touchscreen.tap(x, y);
+        },
+        close: () => page.close(),
+      };
+    };
+    return new Context(this, {
+      openTab,
+      nextDownload: (timeout) => downloads.next(timeout),
+      close: async () => {
+        await context.close();
+        removeFolder(folder);
+      },
+      phone,
+    }).newPage();
+  }
+
+  close() {
+    return this.browser.close();
+  }
+}
+
+// A port on 127.0.0.1 that nothing listens on just now.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const {port} = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// Child processes started here in groups of their own, ended with this
+// process however it ends (a test run that stops half-way must not leave a
+// driver that the next run would talk to).
+const children = new Set();
+function endGroup(child, signal) {
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    // already gone
+  }
+}
+
+let endingWatched = false;
+function watchEnding() {
+  if (endingWatched) return;
+  endingWatched = true;
+  process.on('exit', () => {
+    for (const child of children) endGroup(child, 'SIGKILL');
+    for (const folder of scratchFolders) rmSync(folder, {recursive: true, force: true});
+  });
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+    process.on(signal, () => process.exit(128 + os.constants.signals[signal]));
+  }
+}
+
+function startGroup(program, args, options) {
+  watchEnding();
+  const child = spawn(program, args, {...options, detached: true});
+  children.add(child);
+  child.exited = new Promise((resolve) => child.once('exit', resolve));
+  child.once('exit', () => children.delete(child));
+  return child;
+}
+
+async function stopGroup(child) {
+  if (!child || !children.has(child)) return;
+  endGroup(child, 'SIGTERM');
+  const ended = await Promise.race([child.exited.then(() => true), sleep(3000).then(() => false)]);
+  if (!ended) {
+    endGroup(child, 'SIGKILL');
+    await child.exited;
+  }
+}
+
+// Whether something takes connections on the Unix socket `socket` within 10 s.
+async function answers(socket) {
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    const connected = await new Promise((resolve) => {
+      const connection = createConnection(socket, () => {
+        connection.destroy();
+        resolve(true);
+      });
+      connection.once('error', () => resolve(false));
+    });
+    if (connected) return true;
+    await sleep(100);
+  }
+  return false;
+}
+
+// An Xvfb server of its own, on a display number it picks; resolves to
+// {display, process}. Xvfb starting beside others now and then takes a number
+// another is taking too and never answers: one that does not answer within
+// 10 s is replaced, twice at most.
+async function startXvfb(size) {
+  const xvfb = required(findProgram('Xvfb'), 'Xvfb (xvfb)');
+  let log = '';
+  for (let attempt = 1; attempt <= 3; ++attempt) {
+    const child = startGroup(
+        xvfb, ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp'],
+        {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
+    child.stderr.on('data', (data) => { log += data; });
+    const display = await new Promise((resolve) => {
+      let text = '';
+      const timer = setTimeout(() => resolve(null), 10000);
+      child.stdio[3].on('data', (data) => {
+        text += data;
+        if (text.includes('\n')) {
+          clearTimeout(timer);
+          resolve(`:${text.trim()}`);
+        }
+      });
+      child.once('exit', () => {
+        clearTimeout(timer);
+        resolve(null);
+      });
+    });
+    if (display && await answers(`/tmp/.X11-unix/X${display.slice(1)}`)) {
+      return {display, process: child};
+    }
+    await stopGroup(child);
+  }
+  throw new Error(`Xvfb did not start: ${log}`);
+}
+
+// WebKitGTK's MiniBrowser under an Xvfb of its own, through WebKitWebDriver.
+// Each context is a WebDriver session (a new MiniBrowser, whose storage lasts
+// as long as the session); each page a window of it. It cannot run a script
+// before the page's own, so the site's server puts those into the page; the
+// errors the page throws are kept in the page's session storage, since the
+// driver cannot see the console. MiniBrowser saves downloads into its home
+// folder, one of the engine's own.
+class WebKitEngine {
+  static ScreenSize = '2600x1600';
+  static ErrorsKey = 'quorvin-test-page-errors';
+
+  static async launch(server) {
+    const driverProgram =
+        required(findProgram('WebKitWebDriver'), 'WebKitWebDriver (webkit2gtk-driver)');
+    const miniBrowser =
+        required(WebKitEngine.findMiniBrowser(), 'MiniBrowser (libwebkit2gtk-4.1-0)');
+    const {Builder} = await import('selenium-webdriver');
+    const home = scratchFolder('webkit');
+    let xvfb = null;
+    let driver = null;
+    try {
+      xvfb = await startXvfb(WebKitEngine.ScreenSize);
+      const env = {
+        ...process.env, DISPLAY: xvfb.display, GDK_BACKEND: 'x11', HOME: home,
+        XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache'),
+        XDG_DATA_HOME: path.join(home, '.local/share'),
+      };
+      delete env.WAYLAND_DISPLAY;
+      // MiniBrowser's bar (its address field and buttons) may shrink, so
+      // that its window can hold a page as narrow as a phone's.
+      mkdirSync(path.join(home, '.config/gtk-3.0'), {recursive: true});
+      writeFileSync(path.join(home, '.config/gtk-3.0/gtk.css'),
+                    'entry, button { min-width: 0; padding: 0; margin: 0; }\n');
+      let url = null;
+      let log = '';
+      for (let attempt = 1; attempt <= 3 && !url; ++attempt) {
+        const port = await freePort();
+        driver = startGroup(driverProgram, [`--port=${port}`],
+                            {env, stdio: ['ignore', 'pipe', 'pipe']});
+        driver.stdout.on('data', (data) => { log += data; });
+        driver.stderr.on('data', (data) => { log += data; });
+        const candidate = `http://127.0.0.1:${port}`;
+        const deadline = Date.now() + 10000;
+        while (Date.now() < deadline && children.has(driver)) {
+          const ready = await fetch(`${candidate}/status`).then((r) => r.ok, () => false);
+          if (ready) {
+            url = candidate;
+            break;
+          }
+          await sleep(50);
+        }
+        if (!url) await stopGroup(driver);
+      }
+      if (!url) throw new Error(`WebKitWebDriver did not start: ${log}`);
+      const engine = new WebKitEngine({Builder, url, miniBrowser, home, xvfb, driver, server});
+      // The version, from a first session.
+      const session = await engine.newSession();
+      engine.version = `WebKitGTK ${(await session.getCapabilities()).get('browserVersion')}`;
+      await session.quit();
+      return engine;
+    } catch (error) {
+      await stopGroup(driver);
+      if (xvfb) await stopGroup(xvfb.process);
+      removeFolder(home);
+      throw error;
+    }
+  }
+
+  static findMiniBrowser() {
+    const listed =
+        spawnSync('dpkg', ['-L', 'libwebkit2gtk-4.1-0'], {encoding: 'utf8'}).stdout ?? '';
+    const found = listed.split('\n').find((line) => line.endsWith('/MiniBrowser'));
+    if (found && existsSync(found)) return found;
+    const usual = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+    return existsSync(usual) ? usual : null;
+  }
+
+  constructor({Builder, url, miniBrowser, home, xvfb, driver, server}) {
+    this.name = 'webkit';
+    this.Builder = Builder;
+    this.url = url;
+    this.miniBrowser = miniBrowser;
+    this.home = home;
+    this.xvfb = xvfb;
+    this.driver = driver;
+    this.server = server;
+    // The scripts of the context now open, put into every page it loads.
+    this.initScripts = [];
+    server.pagePrelude = () => [WebKitEngine.errorKeeper(), ...this.initScripts].join(';\n');
+  }
+
+  // Keeps every error the page throws in its session storage, which lasts
+  // across the window's reloads.
+  static errorKeeper() {
+    return callSource((key) => {
+      const keep = (text) => {
+        try {
+          const kept = JSON.parse(sessionStorage.getItem(key) || '[]');
+          kept.push(text);
+          sessionStorage.setItem(key, JSON.stringify(kept));
+        } catch {
+          // no session storage: the error goes unrecorded
+        }
+      };
+      window.addEventListener('error', (event) => keep(String(event.error ?? event.message)));
+      window.addEventListener('unhandledrejection', (event) => keep(String(event.reason)));
+    }, WebKitEngine.ErrorsKey);
+  }
+
+  async newSession() {
+    const session = await new this.Builder().usingServer(this.url).withCapabilities({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': {binary: this.miniBrowser, args: ['--automation']},
+    }).build();
+    await session.manage().setTimeouts({script: 3 * WaitLimit, pageLoad: WaitLimit, implicit: 0});
+    return session;
+  }
+
+  async newPage({phone = false} = {}) {
+    this.initScripts = [];
+    const folder = scratchFolder('webkit-context');
+    const downloads = new DownloadFolder(this.home, folder);
+    downloads.clear();
+    const session = await this.newSession();
+    const key = (name) => webDriverKey('WebKit', name);
+    // One command at a time, each in its own window.
+    let queue = Promise.resolve();
+    let current = await session.getWindowHandle();
+    let first = true;
+    const inWindow = (handle, command) => {
+      const next = queue.then(async () => {
+        if (current !== handle) {
+          await session.switchTo().window(handle);
+          current = handle;
+        }
+        return command();
+      });
+      queue = next.catch(() => {});
+      return next;
+    };
+    const openTab = async () => {
+      let handle;
+      if (first) {
+        first = false;
+        handle = current;
+      } else {
+        await (queue = queue.then(async () => {
+          // A window of its own beside the others: a tab behind another,
+          // or a window covered by another, is hidden, and its page draws
+          // no frames.
+          const windows = (await session.getAllWindowHandles()).length;
+          await session.switchTo().newWindow('window');
+          current = handle = await session.getWindowHandle();
+          await session.manage().window().setRect(
+              {x: windows * (DefaultViewport.width + 16), y: 0});
+        }));
+      }
+      const run = (expression) =>
+        inWindow(handle, () => session.executeScript(`return ${expression};`));
+      const tab = {
+        run,
+        goto: (url) => inWindow(handle, () => session.get(url)),
+        reload: () => inWindow(handle, () => session.navigate().refresh()),
+        press: (modifiers, name) => inWindow(handle, () => {
+          let actions = session.actions();
+          for (const modifier of modifiers) actions = actions.keyDown(key(modifier));
+          actions = actions.keyDown(key(name)).keyUp(key(name));
+          for (const modifier of [...modifiers].reverse()) actions = actions.keyUp(key(modifier));
+          return actions.perform();
+        }),
+        down: (name) => inWindow(handle, () => session.actions().keyDown(key(name)).perform()),
+        up: (name) => inWindow(handle, () => session.actions().keyUp(key(name)).perform()),
+        setInputFiles: async (selector, files) => {
+          const paths = await filePaths(files, folder);
+          await inWindow(handle, async () =>
+            (await session.findElement({css: selector})).sendKeys(paths.join('\n')));
+        },
+        setViewportSize: async ({width, height}) => {
+          // The window's size less the page's is MiniBrowser's own bar.
+          const inner = async () =>
+            fromJson(await run(asJson('[innerWidth, innerHeight, outerWidth, outerHeight]')));
+          const [innerWidth, innerHeight, outerWidth, outerHeight] = await inner();
+          await inWindow(handle, () => session.manage().window().setRect({
+            width: width + outerWidth - innerWidth, height: height + outerHeight - innerHeight,
+          }));
+          let now = null;
+          try {
+            await waitFor(`a page of ${width} x ${height}`, async () => {
+              now = await inner();
+              return now[0] === width && now[1] === height;
+            });
+          } catch (error) {
+            throw new Error(`${error.message}: the page is ${now && now.slice(0, 2).join(' x ')}`);
+          }
+        },
+        addInitScript: async (source) => {
+          this.initScripts.push(source);
+        },
+        click: async (selector, hasText) => {
+          const {x, y} = await pointAt(run, selector, hasText);
+          await inWindow(handle, () => session.actions()
+              .move({x: Math.round(x), y: Math.round(y), origin: 'viewport'})
+              .press().release().perform());
+        },
+        tap: (selector, hasText) => tab.click(selector, hasText),
+        errors: async () => fromJson(await run(asJson(`JSON.parse(sessionStorage.getItem(` +
+            `${JSON.stringify(WebKitEngine.ErrorsKey)}) || '[]')`))),
+        close: () => inWindow(handle, async () => {
+          await session.close();
+          current = null;
+          const left = await session.getAllWindowHandles();
+          if (left.length > 0) {
+            await session.switchTo().window(left[0]);
+            current = left[0];
+          }
+        }),
+      };
+      // Every window's page starts at the size Playwright's pages have, or
+      // a phone's.
+      await tab.setViewportSize(phone ? Phone : DefaultViewport);
+      return tab;
+    };
+    return new Context(this, {
+      openTab,
+      nextDownload: (timeout) => downloads.next(timeout),
+      close: async () => {
+        await queue;
+        await session.quit().catch(() => {});
+        this.initScripts = [];
+        removeFolder(folder);
+      },
+      phone,
+    }).newPage();
+  }
+
+  async close() {
+    this.server.pagePrelude = null;
+    await stopGroup(this.driver);
+    await stopGroup(this.xvfb.process);
+    removeFolder(this.home);
+  }
+}
