@@ -105,6 +105,19 @@ async function chooseFile(page, name, bytes) {
   await page.setInputFiles('#add-files', {name, mimeType: 'application/octet-stream', buffer: bytes});
 }
 
+// The same with the file made in the page, for a name no file on this
+// machine can have (longer than 255 bytes): Firefox's and WebKit's drivers
+// hand a chosen file over through the disk.
+async function chooseFileMadeInPage(page, name, bytes) {
+  await page.evaluate(([fileName, content]) => {
+    const chosen = new DataTransfer();
+    chosen.items.add(new File([new Uint8Array(content)], fileName));
+    const input = document.getElementById('add-files');
+    input.files = chosen.files;
+    input.dispatchEvent(new Event('change', {bubbles: true}));
+  }, [name, Array.from(bytes)]);
+}
+
 // Where the canvas (RGBA bytes) differs from a native screen (palette numbers).
 function firstDifference(rgba, screen) {
   for (let i = 0; i < screen.length; ++i) {
@@ -985,7 +998,7 @@ test('an added file whose name is longer than 255 bytes is refused; one of 255 i
        const before = await libraryContents(page);
        for (const name of tooLong) {
          await page.evaluate(() => { document.getElementById('library-message').textContent = ''; });
-         await chooseFile(page, name, world);
+         await chooseFileMadeInPage(page, name, world);
          await waitFor(`'${name.slice(0, 8)}...' refused`, async () => {
            const message = await page.textContent('#library-message');
            return message.startsWith('Not added') && message.includes('longer than 255 bytes');
