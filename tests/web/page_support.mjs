@@ -76,3 +76,16 @@ export async function openWithWorld(page, address, name, bytes) {
 export const EditorWorld = Buffer.from(
     '80\t: World size X\r\n60\t: World size Y\r\n0\t: Generation\r\n' +
     '0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n', 'latin1');
+
+// A page of its own browser profile: nothing of `page`'s storage is seen in
+// it, as for a visitor on another computer. Resolves to {page, errors, close}
+// (errors: what the page threw). Needs an engine that opens a second profile
+// while the first stays open.
+export async function openFreshProfile(page) {
+  const context = await page.context().browser().newContext({acceptDownloads: true});
+  const fresh = await context.newPage();
+  fresh.setDefaultTimeout(WaitLimit);
+  const errors = [];
+  fresh.on('pageerror', (error) => errors.push(String(error)));
+  return {page: fresh, errors, close: () => context.close()};
+}
