@@ -136,14 +136,21 @@ function removeFromLibrary(name) {
   });
 }
 
+// Which Share was pressed last: only its outcome is shown.
+var shareCount = 0;
+
 // Shows the link to `name` (or why there is none) under the list, and copies
 // it to the clipboard where the browser lets the page.
 function shareWorld(name) {
   var output = document.getElementById('share-output');
-  var say = function(sentence) {
+  var turn = ++shareCount;
+  var say = function(parts) {
+    if (turn !== shareCount) return;
     output.textContent = '';
     var line = document.createElement('p');
-    line.textContent = sentence;
+    [].concat(parts).forEach(function(part) {
+      line.appendChild(typeof part === 'string' ? document.createTextNode(part) : part);
+    });
     output.appendChild(line);
   };
   var path = LibraryPath + '/' + name;
@@ -166,28 +173,24 @@ function shareWorld(name) {
     whole = false;
     return ShareLink.make(name, WorldFile.format(read.world));
   }).then(function(link) {
-    var copied = navigator.clipboard && navigator.clipboard.writeText ?
-        navigator.clipboard.writeText(link).then(function() { return true; },
-                                                 function() { return false; }) :
-        Promise.resolve(false);
-    return copied.then(function(done) {
-      output.textContent = '';
-      var line = document.createElement('p');
-      var anchor = document.createElement('a');
-      anchor.href = link;
-      anchor.textContent = 'Link to ' + name;
-      anchor.className = 'share-link';
-      line.appendChild(anchor);
-      line.appendChild(document.createTextNode(
-          (done ? ': copied to the clipboard. ' : ': copy it from here (this browser did not ' +
-           'let the page copy it). ') +
-          'It carries the world itself, as last saved (' + link.length + ' characters): ' +
-          'whoever opens it gets a copy in their own library.' +
-          (whole ? '' : ' The file is too large for a link as it is, so the link holds the ' +
-           'world as Quorvin writes it, without the file\'s other text.')));
-      output.appendChild(line);
+    if (!link) throw new Error('its world is too large for a link');
+    var anchor = document.createElement('a');
+    anchor.href = link;
+    anchor.textContent = 'Link to ' + name;
+    var about = 'It carries the world itself, as last saved (' + link.length + ' characters): ' +
+        'whoever opens it gets a copy in their own library.' +
+        (whole ? '' : ' The file is too large for a link as it is, so the link holds the ' +
+         'world as Quorvin writes it, without the file\'s other text.');
+    say([anchor, '. ' + about]);
+    if (!navigator.clipboard || !navigator.clipboard.writeText) return;
+    navigator.clipboard.writeText(link).then(function() {
+      say([anchor, ': copied to the clipboard. ' + about]);
+    }, function() {
+      say([anchor, ': copy it from here (this browser did not let the page copy it). ' + about]);
     });
   }).catch(function(error) {
-    say('No link to \'' + name + '\' was made: ' + error.message);
+    var reason = String(error && error.message || error);
+    say(error && error.name === 'ShareLinkRefusal' ? reason :
+        'No link to \'' + name + '\' was made: ' + reason.replace(/\.?$/, '.'));
   });
 }
