@@ -69,14 +69,17 @@ document.addEventListener('drop', function(event) {
   addFiles(dropped.files, dropped.refused);
 });
 
-document.addEventListener('paste', function(event) {
+// A paste outside a text field: its files, else its text, added.
+function takePaste(event) {
   if (takesText(event.target) || !event.clipboardData) return;
   var files = Array.from(event.clipboardData.files || []);
   var text = event.clipboardData.getData('text/plain');
   if (files.length === 0 && !text) return;
   event.preventDefault();
   if (files.length > 0) addFiles(files); else addPatternText(text);
-});
+}
+
+document.addEventListener('paste', takePaste);
 
 document.getElementById('add-pattern').addEventListener('click', function() {
   var field = document.getElementById('pattern-text');

@@ -1487,15 +1487,24 @@ test('files dropped on the page go the way of the file chooser; a folder, an emp
              `the library holds ${names}`);
      });
 
-// Pasted as the browser hands over a paste outside a text field: a
-// ClipboardEvent with the text.
+// Pasted as the browser hands over a paste on the element `target`: a
+// ClipboardEvent with the text. Where an engine's ClipboardEvent drops the
+// data given (Firefox ESR's), the page's paste handler gets an event of the
+// same shape.
 async function pasteOnPage(page, text, target = 'console') {
   return page.evaluate(([pasted, id]) => {
     const data = new DataTransfer();
     data.setData('text/plain', pasted);
+    const element = document.getElementById(id);
     const paste = new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true});
-    document.getElementById(id).dispatchEvent(paste);
-    return paste.defaultPrevented;
+    if (paste.clipboardData && paste.clipboardData.getData('text/plain') === pasted) {
+      element.dispatchEvent(paste);
+      return paste.defaultPrevented;
+    }
+    const handed = {target: element, clipboardData: data, defaultPrevented: false,
+                    preventDefault() { this.defaultPrevented = true; }};
+    takePaste(handed);
+    return handed.defaultPrevented;
   }, [text, target]);
 }
 
