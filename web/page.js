@@ -1,18 +1,14 @@
 // The page around Quorvin's screen: the world library (the program's current
-// directory, kept in the browser's storage by library_storage.js) with its
-// list, downloads and uploads, the console panel, the end of the program, and
-// the screen scaled to the window by whole multiples.
+// directory, kept in the browser's storage by library_storage.js; its list in
+// library_view.js, what is added to it in library_add.js), the console panel,
+// the end of the program, and the screen scaled to the window by whole
+// multiples.
 'use strict';
 
 // The example worlds built into the program, copied into a new library.
 var ExamplesPath = '/examples';
 // Present in a library once the examples were placed in it.
 var ExamplesPlacedMarker = '.examples-placed';
-// Larger uploads are refused: a world of the largest size is far smaller.
-var LargestUpload = 16 * 1024 * 1024;
-// The longest name, in bytes, the program can open: a name it is given is a
-// text of at most 255 characters of one byte each.
-var LongestName = 255;
 
 var consolePanel = document.getElementById('console');
 var statusLine = document.getElementById('status');
@@ -45,36 +41,6 @@ function fitScreen() {
 window.addEventListener('resize', fitScreen);
 document.addEventListener('fullscreenchange', fitScreen);
 fitScreen();
-
-// The library's worlds: its files but the page's marker and a save's
-// temporary files (a world saved under a name with a dot first is listed too).
-function libraryFileNames() {
-  return FS.readdir(LibraryPath).filter(function(name) {
-    if (name === ExamplesPlacedMarker || TemporarySave.test(name)) return false;
-    return FS.isFile(FS.stat(LibraryPath + '/' + name).mode);
-  }).sort();
-}
-
-// One link per file; the bytes are read when the link is used, so a download
-// always has the file's current contents.
-function showLibrary() {
-  var list = document.getElementById('files');
-  list.textContent = '';
-  libraryFileNames().forEach(function(name) {
-    var item = document.createElement('li');
-    var link = document.createElement('a');
-    link.textContent = name;
-    link.download = name;
-    link.href = '#';
-    link.addEventListener('click', function() {
-      var bytes = FS.readFile(LibraryPath + '/' + name);
-      if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
-      link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
-    });
-    item.appendChild(link);
-    list.appendChild(item);
-  });
-}
 
 var libraryShowPending = false;
 function libraryChanged(path) {
@@ -162,120 +128,9 @@ function openLibrary() {
   });
 }
 
-// The name an added file gets in the library: no slash or control character,
-// and no dot first (so that it is never the page's marker or like a save's
-// temporary file, which the storage leaves out).
-function uploadName(name) {
-  return name.replace(/[\/\x00-\x1f]/g, '_').replace(/^\./, '_');
-}
-
-// Pattern files the converter turns into worlds, by their extensions.
-var PatternFile = /\.(rle|cells|lif|life)$/i;
-
-var converterLoading = null;
-// The converter's module factory, its script loaded on first use.
-function loadConverter() {
-  if (!converterLoading) {
-    converterLoading = new Promise(function(resolve, reject) {
-      var script = document.createElement('script');
-      script.src = 'quorvin-convert.js';
-      script.onload = function() { resolve(window.QuorvinConvert); };
-      script.onerror = function() {
-        converterLoading = null;
-        reject(new Error('the converter could not be loaded'));
-      };
-      document.head.appendChild(script);
-    });
-  }
-  return converterLoading;
-}
-
-// Converts a pattern with the converter's defaults, as the command would:
-// resolves to the world's bytes, or rejects with the converter's message.
-function convertPattern(name, bytes) {
-  var messages = [];
-  return loadConverter().then(function(factory) {
-    return factory({
-      print: function(text) { messages.push(text); },
-      printErr: function(text) { messages.push(text); },
-      noInitialRun: true,
-    });
-  }).then(function(converter) {
-    converter.FS.mkdir('/in');
-    converter.FS.mkdir('/out');
-    converter.FS.writeFile('/in/' + name, bytes);
-    var code = converter.callMain(['/in/' + name, '-o', '/out/world.wld']);
-    if (code !== 0 || !converter.FS.analyzePath('/out/world.wld').exists) {
-      throw new Error(messages.join(' ').replace(/\/in\//g, '') ||
-                      'quorvin-convert ended with exit code ' + code);
-    }
-    return converter.FS.readFile('/out/world.wld');
-  });
-}
-
-function addToLibrary(name, bytes) {
-  var target = LibraryPath + '/' + name;
-  if (FS.analyzePath(target).exists) {
-    showLibraryMessage('Not added: the library already has a file named \'' + name + '\'.');
-    return;
-  }
-  FS.writeFile(target, bytes);
-  persistLibrary(function(kept) {
-    showLibrary();
-    showLibraryMessage(kept ? 'Added \'' + name + '\' to the library.' :
-        'Added \'' + name + '\' for this visit only: this browser\'s storage did not ' +
-        'keep it (it may be full, or this is a private window).', !kept);
-  });
-}
-
-function addFile(file) {
-  var name = uploadName(file.name);
-  if (file.size > LargestUpload) {
-    showLibraryMessage('Not added: \'' + name + '\' is larger than 16 MiB.');
-    return;
-  }
-  var pattern = PatternFile.test(name);
-  if (!pattern && !/\.wld$/i.test(name)) {
-    showLibraryMessage('Not added: \'' + name + '\' is not a world file (.wld) ' +
-        'or a pattern (.rle, .cells, .lif, .life).');
-    return;
-  }
-  var worldName = pattern ? name.replace(PatternFile, '.wld') : name;
-  if (new TextEncoder().encode(worldName).length > LongestName) {
-    showLibraryMessage('Not added: the name \'' + name + '\' is longer than ' + LongestName +
-        ' bytes, which the program could never open.');
-    return;
-  }
-  if (FS.analyzePath(LibraryPath + '/' + worldName).exists) {
-    showLibraryMessage('Not added: the library already has a file named \'' + worldName + '\'.');
-    return;
-  }
-  file.arrayBuffer().then(function(buffer) {
-    var bytes = new Uint8Array(buffer);
-    if (!pattern) return bytes;
-    showLibraryMessage('Converting \'' + name + '\'…');
-    return convertPattern(name, bytes);
-  }).then(function(bytes) {
-    addToLibrary(worldName, bytes);
-  }, function(error) {
-    showLibraryMessage('Not added: \'' + name + '\': ' + error.message);
-  });
-}
-
-document.getElementById('add-files').addEventListener('change', function(event) {
-  Array.prototype.forEach.call(event.target.files, addFile);
-  event.target.value = '';
-});
-
 document.getElementById('start-again').addEventListener('click', function() {
   location.reload();
 });
-
-// The program's command line: the world named in the address, if any.
-function programArguments() {
-  var world = new URLSearchParams(location.search).get('world');
-  return world ? [world] : [];
-}
 
 var Module = {
   canvas: canvas,
@@ -285,7 +140,7 @@ var Module = {
   onRuntimeInitialized: function() {
     statusLine.textContent = 'Quorvin is running: type on the keyboard.';
     window.quorvinStarted = true;
-    Module.callMain(programArguments());
+    programArguments(function(args) { Module.callMain(args); });
   },
   quorvinEnded: function(code) {
     window.quorvinExitCode = code;

@@ -172,6 +172,8 @@ std::string Convert(const Options& options, const std::string& bytes) {
     if (input_world) {
       world.step_delay = input_world->step_delay;
       world.style = input_world->style;
+    } else {
+      world.step_delay = DefaultPatternDelay;
     }
     if (options.delay) world.step_delay = *options.delay;
     if (options.style) world.style = *options.style;
@@ -202,13 +204,12 @@ Options:
   -o, --output FILE     write to FILE instead of standard output; a FILE of -
                         is standard output (name a file called - as ./-)
   --size WxH            the world's size (W columns, H rows); without it the
-                        size of an RLE ":Tw,h" torus, else the pattern's
-                        bounding box with a margin on every side
-  --margin N            dead cells on each side of the pattern when the size
-                        comes from its box (default 10, made smaller when the
-                        world would not fit on the screen)
+                        size of an RLE ":Tw,h" torus, else a world that fills
+                        the screen (see below)
+  --margin N            a world just around the pattern instead: its bounding
+                        box with N dead cells on each side
   --delay MS            the world's step delay in milliseconds, 0-65535
-                        (default 0, or the input world's)
+                        (default 50, or the input world's)
   --style block|cross|status
                         the world's drawing style (default block, or the
                         input world's)
@@ -217,8 +218,12 @@ Options:
 
 Patterns must be Conway's Life (B3/S23, also written b3/s23, 23/3, S23/B3 or
 Life), on the plane or on a torus (":Tw,h"). The pattern is centred in the
-world. A world must have fewer than 65528 cells and be at most 639 cells
-wide and 471 high, so that it can be shown on the 640 x 480 screen.
+world. Without --size or --margin, a pattern on the plane gets room to grow:
+the world that fills the screen with cells of 4 pixels (159 x 117), or of 3
+(213 x 157) when the pattern and 10 cells around it need more; a larger
+pattern gets its box and a margin of up to 10 cells. A world must have fewer
+than 65528 cells and be at most 639 cells wide and 471 high, so that it can
+be shown on the 640 x 480 screen.
 With --to rle or --to cells and a pattern as input, the pattern is written
 as it is, unless --size or --margin places it in a world first.
 

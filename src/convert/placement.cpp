@@ -2,6 +2,7 @@
 #include "convert/placement.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "world/screen_fit.h"
@@ -13,6 +14,18 @@ namespace {
 
 std::string SizeText(std::uint64_t w, std::uint64_t h) {
   return std::to_string(w) + " x " + std::to_string(h);
+}
+
+// The world that fills the screen with the largest cells, of at most
+// DefaultCellSide pixels, in which `least` fits; none when every such world
+// has too many cells.
+std::optional<WorldSize> ScreenWorldHolding(WorldSize least) {
+  for (std::uint32_t side = DefaultCellSide; side > 0; --side) {
+    const WorldSize screen{ScreenMaxX / side, WorldAreaHeight / side};
+    if (!WorldSizeProblem(screen.width, screen.height).empty()) return std::nullopt;
+    if (screen.width >= least.width && screen.height >= least.height) return screen;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -56,6 +69,9 @@ WorldImage PlacePattern(const Pattern& pattern, const PlacementRequest& request)
     size = with_margin(margin);
     origin = "the pattern's " + SizeText(pattern.width, pattern.height) + " box with a margin of " +
              std::to_string(margin);
+    if (!request.margin) {
+      if (const std::optional<WorldSize> screen = ScreenWorldHolding(size)) size = *screen;
+    }
   }
 
   const std::string problem = WorldSizeProblem(size.width, size.height);

@@ -134,11 +134,23 @@ TEST_F(ConvertCli, ReadsAPatternThatStartsWithAByteOrderMark) {
   EXPECT_EQ(marked.out, plain.out);
 }
 
-TEST_F(ConvertCli, GivesAPatternItsMarginByDefault) {
+// A pattern gets a world a person can watch: the screen full of 4-pixel
+// cells and twenty generations a second; --margin still gives the world just
+// around it, and a world file keeps its own delay.
+TEST_F(ConvertCli, GivesAPatternRoomAndAWatchableDelayByDefault) {
   const Result result = Convert({"-"}, Glider);
   EXPECT_EQ(result.code, ConvertOk);
-  EXPECT_TRUE(result.out.starts_with("23\t: World size X\r\n23\t: World size Y\r\n")) << result.out;
+  EXPECT_TRUE(result.out.starts_with("159\t: World size X\r\n117\t: World size Y\r\n"
+                                     "7\t: Generation\r\n50\t: Step delay\r\n"))
+      << result.out;
   EXPECT_EQ(Convert({"--margin", "0", "-"}, Glider).out.substr(0, 3), "3\t:");
+  EXPECT_TRUE(Convert({"--margin", "10", "-"}, Glider)
+                  .out.starts_with("23\t: World size X\r\n23\t: World size Y\r\n7\t: Generation\r\n"
+                                   "50\t: Step delay\r\n"));
+  const std::string world =
+      "3\t: World size X\r\n1\t: World size Y\r\n0\t: Generation\r\n"
+      "7\t: Step delay\r\nCross\t: Drawing mode\r\nThe world itself:\r\n * \r\n";
+  EXPECT_EQ(Convert({"--to", "world", "-"}, world).out, world);
 }
 
 struct Refusal {
@@ -215,7 +227,7 @@ TEST_F(ConvertCli, WritesTheOutputFile) {
   EXPECT_EQ(result.code, ConvertOk) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(ReadBack("glider.wld"),
-            "4\t: World size X\r\n4\t: World size Y\r\n7\t: Generation\r\n0\t: Step delay\r\n"
+            "4\t: World size X\r\n4\t: World size Y\r\n7\t: Generation\r\n50\t: Step delay\r\n"
             "Block\t: Drawing mode\r\nThe world itself:\r\n *  \r\n  * \r\n*** \r\n    \r\n");
   // And back: a world file becomes RLE by default, named after the file.
   const Result rle = Convert({PathOf("glider.wld")});

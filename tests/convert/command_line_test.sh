@@ -37,7 +37,7 @@ grep -q "unknown option '--frobnicate'" "$dir/err" || fail "no message for an un
 # Standard input to standard output, and the world file byte for byte.
 printf 'x = 3, y = 1, rule = B3/S23\r\n3o!\r\n' >"$dir/blinker.rle"
 expect 0 sh -c "\"$convert\" --size 3x3 - <\"$dir/blinker.rle\""
-printf '3\t: World size X\r\n3\t: World size Y\r\n0\t: Generation\r\n0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n   \r\n***\r\n   \r\n' >"$dir/expected.wld"
+printf '3\t: World size X\r\n3\t: World size Y\r\n0\t: Generation\r\n50\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n   \r\n***\r\n   \r\n' >"$dir/expected.wld"
 cmp -s "$dir/out" "$dir/expected.wld" || fail "the world on standard output differs"
 
 # Through files and back again.
@@ -135,7 +135,7 @@ cmp -s "$dir/out" "$dir/expected.wld" || fail "a pipe with a writer: the world d
 
 # Standard output needs no temporary directory.
 expect 0 env TMPDIR=/nonexistent "$convert" "$dir/blinker.rle"
-grep -q '^23	: World size X' "$dir/out" || fail "no world written with TMPDIR=/nonexistent ($(cat "$dir/err"))"
+grep -q '^159	: World size X' "$dir/out" || fail "no world written with TMPDIR=/nonexistent ($(cat "$dir/err"))"
 
 # A full file system: the old file stays whole, with or without another link,
 # and nothing is left behind. Needs a small file system of its own.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,11 +83,43 @@ TEST(PlacePattern, TakesTheSizeAskedForThenTheTorusThenTheBoxWithAMargin) {
   EXPECT_EQ(world.width, 30);
   EXPECT_EQ(world.height, 20);
   pattern.torus.reset();
-  world = PlacePattern(pattern, {});
+  world = PlacePattern(pattern, {.size = {}, .margin = DefaultMargin});
   EXPECT_EQ(world.width, 3 + 2 * DefaultMargin);
   EXPECT_EQ(world.height, 3 + 2 * DefaultMargin);
   world = PlacePattern(pattern, {.size = {}, .margin = 1});
   EXPECT_EQ(Picture(world), (Rows{".....", "..O..", "...O.", ".OOO.", "....."}));
+}
+
+// Without a size or a margin, a pattern on the plane gets the world that
+// fills the screen with cells of 4 pixels, else of 3, holding its box and the
+// default margin; a larger one its box with the margin.
+TEST(PlacePattern, FillsTheScreenByDefault) {
+  const struct {
+    const char* rle;
+    std::uint16_t width;
+    std::uint16_t height;
+  } cases[] = {
+      {"bob$2bo$3o!", 159, 117},
+      {"x = 139, y = 97\no!", 159, 117},   // the default margin just fits
+      {"x = 140, y = 10\no!", 213, 157},   // one column more: cells of 3 pixels
+      {"x = 10, y = 98\no!", 213, 157},    // one row more
+      {"x = 193, y = 137\no!", 213, 157},  // just fits
+      {"x = 194, y = 1\no!", 214, 21},     // cells of 2 pixels would make too many
+      {"x = 1, y = 138\no!", 21, 158},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.rle);
+    const WorldImage world = PlacePattern(ReadRle(each.rle), {});
+    EXPECT_EQ(world.width, each.width);
+    EXPECT_EQ(world.height, each.height);
+    EXPECT_TRUE(WorldSizeProblem(world.width, world.height).empty());
+  }
+  // Centred, the odd cell right and below: (159 - 3) / 2 = 78, (117 - 3) / 2 = 57.
+  const WorldImage glider = PlacePattern(ReadRle("bob$2bo$3o!"), {});
+  EXPECT_EQ(std::count(glider.live.begin(), glider.live.end(), 1), 5);
+  EXPECT_TRUE(glider.Alive(80, 58));
+  EXPECT_TRUE(glider.Alive(81, 59));
+  EXPECT_TRUE(glider.Alive(79, 60) && glider.Alive(80, 60) && glider.Alive(81, 60));
 }
 
 TEST(PlacePattern, KeepsTheGeneration) {

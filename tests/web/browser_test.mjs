@@ -12,12 +12,13 @@ import os from 'node:os';
 import {existsSync} from 'node:fs';
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
+import {deflateRawSync} from 'node:zlib';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {chosenEngines, EngineNames, launchEngine} from './engines.mjs';
-import {EditorWorld, openWithWorld, serveSite, waitFor, waitForHelpPage, WaitLimit}
-    from './page_support.mjs';
+import {EditorWorld, openFreshProfile, openWithWorld, serveSite, waitFor, waitForHelpPage,
+        WaitLimit} from './page_support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, '../..');
@@ -33,16 +34,16 @@ const GosperRle = 'x = 36, y = 9, rule = B3/S23\n' +
     '24bo$22bobo$12b2o6b2o12b2o$11bo3bo4b2o12b2o$2o8bo5bo3b2o$2o8bo3bob2o4bobo$' +
     '10bo5bo7bo$11bo3bo$12b2o!\n';
 
-// The native converter's outcome for `bytes` named `name`: its exit code,
-// messages and the world it wrote.
-async function convertNatively(name, bytes) {
+// The native converter's outcome for `bytes` named `name` (with the
+// command's `options`): its exit code, messages and the world it wrote.
+async function convertNatively(name, bytes, options = []) {
   const dir = await mkdtemp(path.join(os.tmpdir(), 'quorvin-web-convert-'));
   try {
     await writeFile(path.join(dir, name), bytes);
     let code = 0;
     let messages = '';
     try {
-      execFileSync(nativeConverter, [name, '-o', 'world.wld'],
+      execFileSync(nativeConverter, [...options, name, '-o', 'world.wld'],
                    {cwd: dir, encoding: 'latin1', timeout: WaitLimit, stdio: 'pipe'});
     } catch (error) {
       code = error.status;
@@ -1015,6 +1016,606 @@ test('an added file whose name is longer than 255 bytes is refused; one of 255 i
        const kept = await libraryFile(page, longest);
        check(kept && kept.equals(world), 'the file of a 255-byte name was not kept');
      });
+
+// ---------------------------------------------------------------------------
+// Opening, sharing and adding worlds: the library's Open, Share and Remove,
+// links that carry a world, ?world= names the library lacks, drops and
+// pastes, and every bad input of these.
+
+// Clicks the button whose accessible name is `name` (its aria-label, else
+// its text).
+async function pressButton(page, name) {
+  const found = await page.evaluate((wanted) => {
+    const named = Array.from(document.querySelectorAll('button')).filter((b) =>
+      (b.getAttribute('aria-label') ?? b.textContent.trim()) === wanted);
+    document.querySelectorAll('[data-test-press]').forEach((b) => b.removeAttribute('data-test-press'));
+    if (named.length === 1) named[0].setAttribute('data-test-press', '');
+    return named.length;
+  }, name);
+  check(found === 1, `${found} buttons named ${JSON.stringify(name)}`);
+  await page.click('[data-test-press]');
+}
+
+// The accessible name of the element that has the focus.
+async function focusedName(page) {
+  return page.evaluate(() => {
+    const element = document.activeElement;
+    return element ? element.getAttribute('aria-label') || element.textContent.trim() : null;
+  });
+}
+
+async function pageAddress(page) {
+  return page.evaluate(() => location.href);
+}
+
+// Makes the page fail a test that sees a dialog box (alert, confirm, prompt).
+async function refuseDialogBoxes(page) {
+  await page.evaluate(() => {
+    for (const name of ['alert', 'confirm', 'prompt']) {
+      window[name] = () => { throw new Error(`the page used ${name}()`); };
+    }
+  });
+}
+
+// Shares `name` from the library's list; resolves to the link's href.
+async function shareLink(page, name) {
+  await pressButton(page, `Share ${name}`);
+  await waitFor(`the link to ${name}`, () => page.evaluate((wanted) =>
+    Array.from(document.querySelectorAll('a')).some((a) => a.textContent === `Link to ${wanted}`), name));
+  return page.evaluate((wanted) =>
+    Array.from(document.querySelectorAll('a')).find((a) => a.textContent === `Link to ${wanted}`).href,
+  name);
+}
+
+// Opens `address` as a new visit (not a move within the page), and waits
+// until the page said what became of the address, if it says anything.
+async function visit(page, address) {
+  await page.goto('about:blank');
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await waitFor('the address read', async () =>
+    !(await page.textContent('#address-message')).startsWith('Reading'));
+  return page.textContent('#address-message');
+}
+
+// A link made by the page for a file `name` holding `bytes` (whatever they
+// are, so that links to worlds the page would not share can be tried).
+async function linkFor(page, name, bytes) {
+  return page.evaluate(([file, content]) => ShareLink.make(file, new Uint8Array(content)),
+                       [name, Array.from(bytes)]);
+}
+
+// `length` bytes that nothing compresses, the same on every run: SHA-256 of
+// a counter, block after block.
+function noiseBytes(length) {
+  const blocks = [];
+  for (let i = 0; i * 32 < length; ++i) blocks.push(createHash('sha256').update(`noise ${i}`).digest());
+  return Buffer.concat(blocks).subarray(0, length);
+}
+
+// A world file of `width` x `height` cells whose map is bytes at random but
+// for those that end a row or the text (CR, LF, 0x1A): every one but the
+// blank a live cell, and as little to compress as a world file can hold.
+function noiseWorld(width, height) {
+  const noise = noiseBytes(2 * width * height);
+  let next = 0;
+  // The longest generation; a delay of 0, not the longest (65535), so that
+  // the world can be run in a test: 4 bytes fewer.
+  const header = `${width}\t: World size X\r\n${height}\t: World size Y\r\n-2147483648\t: Generation\r\n` +
+                 '0\t: Step delay\r\nStatus\t: Drawing mode\r\nThe world itself:\r\n';
+  const rows = [];
+  for (let y = 0; y < height; ++y) {
+    const row = Buffer.alloc(width + 2);
+    for (let x = 0; x < width; ++x) {
+      let byte;
+      do {
+        byte = noise[next++];
+      } while (byte === 0x0a || byte === 0x0d || byte === 0x1a);
+      row[x] = byte;
+    }
+    row[width] = 0x0d;
+    row[width + 1] = 0x0a;
+    rows.push(row);
+  }
+  return Buffer.concat([Buffer.from(header, 'latin1'), ...rows]);
+}
+
+// The largest world that fits the screen as a file holds it with nothing
+// else in it: 471 rows of 139 cells (471 x 139 = 65469 cells, and no other
+// W x H under 65528 cells with W <= 639 and H <= 471 has more bytes of map).
+const LargestFittingWorld = {width: 139, height: 471};
+
+test('Open NAME starts the program on that world: after a yes while it runs, at once once it ended',
+     async (page, address) => {
+       await page.goto(address);
+       await waitForHelpPage(page);
+       await refuseDialogBoxes(page);
+       check((await page.textContent('#open-how')).includes('To open a world, choose Open'),
+             'the page does not say how to open a world');
+       await pressButton(page, 'Open glider-gun.wld');
+       await waitFor('the question before opening', async () =>
+         (await page.textContent('#files')).includes('Quorvin is running: opening \'glider-gun.wld\''));
+       check(await focusedName(page) === 'No, keep the program running',
+             `the focus is on ${await focusedName(page)}`);
+       await pressButton(page, 'No, keep the program running');
+       check(!(await page.textContent('#files')).includes('Quorvin is running'), 'the question stays');
+       check(await focusedName(page) === 'Open glider-gun.wld', 'the focus did not go back to Open');
+       check(await pageAddress(page) === address, 'No opened the world all the same');
+       await pressButton(page, 'Open glider-gun.wld');
+       await pressButton(page, 'Yes, open glider-gun.wld');
+       await waitFor('the page on the world', async () =>
+         (await pageAddress(page)).endsWith('?world=glider-gun.wld'));
+       await waitForHelpPage(page);
+       check(await page.textContent('#address-message') === '', 'a message for a world it has');
+       await page.keyboard.press('Space');
+       let before = await screenRows(page, 0, 480);
+       let changes = 0;
+       await waitFor('the world running', async () => {
+         const now = await screenRows(page, 0, 480);
+         if (now.some((value, i) => value !== before[i])) ++changes;
+         before = now;
+         return changes >= 3;
+       });
+       await page.keyboard.press('Control+c');
+       check((await waitForEnd(page)).code === 255, 'Ctrl+C did not end the program');
+       // The program ended: Open opens at once, and it is the world named.
+       await pressButton(page, 'Open oscillators.wld');
+       await waitFor('the page on the other world', async () =>
+         (await pageAddress(page)).endsWith('?world=oscillators.wld'));
+       await waitForHelpPage(page);
+       const start = await libraryFile(page, 'oscillators.wld');
+       await runAndSave(page);
+       check((await waitForEnd(page)).code === 0, 'the program did not end with 0');
+       const saved = await libraryFile(page, 'oscillators.wld');
+       check(await nativeIdleForSave(start, saved, 'oscillators.wld') !== null,
+             'the world saved is not the native program\'s oscillators.wld run');
+     });
+
+test('Remove NAME asks first: No keeps the file, Yes removes it for good; no dialog box',
+     async (page, address) => {
+       await page.goto(address);
+       await waitForHelpPage(page);
+       await refuseDialogBoxes(page);
+       const before = await libraryContents(page);
+       await pressButton(page, 'Remove oscillators.wld');
+       await waitFor('the question before removing', async () =>
+         (await page.textContent('#files')).includes('Remove \'oscillators.wld\' from the library?'));
+       check(await focusedName(page) === 'No, keep oscillators.wld',
+             `the focus is on ${await focusedName(page)}`);
+       await pressButton(page, 'No, keep oscillators.wld');
+       check(JSON.stringify(await libraryContents(page)) === JSON.stringify(before), 'No removed it');
+       check(!(await page.textContent('#files')).includes('from the library?'), 'the question stays');
+       await pressButton(page, 'Remove oscillators.wld');
+       await pressButton(page, 'Yes, remove oscillators.wld');
+       await waitFor('the removal said', async () =>
+         (await page.textContent('#library-message')) === 'Removed \'oscillators.wld\' from the library.');
+       check(!(await listedNames(page)).includes('oscillators.wld'), 'still listed');
+       const expected = JSON.stringify(before.filter(([name]) => name !== 'oscillators.wld'));
+       check(JSON.stringify(await libraryContents(page)) === expected, 'the library is not as it was less one file');
+       await page.reload();
+       await waitForHelpPage(page);
+       check(JSON.stringify(await libraryContents(page)) === expected, 'the file is back after a reload');
+     });
+
+// The examples, a soup, and the largest world that fits the screen made as
+// hard to compress as a world file can be.
+test('a shared link opened in a new profile adds the world byte for byte and runs it',
+     async (page, address) => {
+       const {width, height} = LargestFittingWorld;
+       const worlds = [
+         ['glider-gun.wld', await readFile(path.join(top, 'worlds/glider-gun.wld'))],
+         ['soup-300.wld', soupWorld(300, 200)],
+         ['noise.wld', noiseWorld(width, height)],
+       ];
+       await page.goto(address);
+       await waitForHelpPage(page);
+       const fresh = await openFreshProfile(page);
+       try {
+         for (const [name, bytes] of worlds) {
+           if (!await libraryFile(page, name)) {
+             await chooseFile(page, name, bytes);
+             await waitFor(`${name} added`, async () => (await listedNames(page)).includes(name));
+           }
+           const link = await shareLink(page, name);
+           console.log(`  measured: the link to ${name} (${bytes.length} bytes) is ${link.length} characters`);
+           check(link.length <= 1000000, `the link to ${name} is ${link.length} characters long`);
+           check((await page.textContent('#share-output')).includes('carries the world itself'),
+                 `${name}: ${await page.textContent('#share-output')}`);
+           const said = await visit(fresh.page, link);
+           const fromExamples = name === 'glider-gun.wld';
+           check(said.includes(fromExamples ? `in your library already as '${name}'` :
+                               `Added the world of this link to your library as '${name}'`),
+                 `${name}: the page says ${JSON.stringify(said)}`);
+           check((await pageAddress(fresh.page)).endsWith(`?world=${name}`),
+                 `${name}: the address is ${await pageAddress(fresh.page)}`);
+           const kept = await libraryFile(fresh.page, name);
+           check(kept && kept.equals(bytes), `${name}: the library's file differs from the one shared`);
+           if (name !== 'soup-300.wld') {
+             await runAndSave(fresh.page);
+             check((await waitForEnd(fresh.page)).code === 0, `${name}: the program did not end with 0`);
+             const saved = await libraryFile(fresh.page, name);
+             check(await nativeIdleForSave(bytes, saved, name) !== null,
+                   `${name}: no native run of the world saved the same bytes`);
+           }
+           // A reload opens the world of the library; the link is not read again.
+           await fresh.page.reload();
+           await waitForHelpPage(fresh.page);
+           check(await fresh.page.textContent('#address-message') === '', `${name}: read again`);
+         }
+         const errors = await fresh.errors();
+         check(errors.length === 0, `errors on the new profile's page: ${errors}`);
+       } finally {
+         await fresh.close();
+       }
+     });
+
+test('a link\'s world under a name taken gets a new name; the same world is not added twice',
+     async (page, address) => {
+       const mine = await readFile(path.join(top, 'worlds/oscillators.wld'));
+       const theirs = soupWorld(40, 30);
+       await page.goto(address);
+       await waitForHelpPage(page);
+       await chooseFile(page, 'mine.wld', mine);
+       await waitFor('mine.wld added', async () => (await listedNames(page)).includes('mine.wld'));
+       const link = await shareLink(page, 'mine.wld');
+       const fresh = await openFreshProfile(page);
+       try {
+         await fresh.page.goto(address);
+         await waitForHelpPage(fresh.page);
+         await chooseFile(fresh.page, 'mine.wld', theirs);
+         await waitFor('their mine.wld added', async () => (await listedNames(fresh.page)).includes('mine.wld'));
+         const said = await visit(fresh.page, link);
+         check(said.includes('as \'mine-2.wld\' (\'mine.wld\' is taken)'), `the page says ${said}`);
+         check((await libraryFile(fresh.page, 'mine.wld')).equals(theirs), 'their mine.wld changed');
+         check((await libraryFile(fresh.page, 'mine-2.wld')).equals(mine), 'mine-2.wld is not the world shared');
+         const again = await visit(fresh.page, link);
+         check(again.includes('in your library already as \'mine-2.wld\''), `the second time: ${again}`);
+         check(await libraryFile(fresh.page, 'mine-3.wld') === null, 'the world was added twice');
+       } finally {
+         await fresh.close();
+       }
+       // Files chosen the same way: a name taken gets a new one, cut to 255 bytes when need be.
+       const other = soupWorld(20, 20);
+       await chooseFile(page, 'mine.wld', other);
+       await waitFor('the file chosen under a new name', async () =>
+         (await page.textContent('#library-message')) ===
+             'Added \'mine.wld\' to the library as \'mine-2.wld\' (\'mine.wld\' is taken).');
+       check((await libraryFile(page, 'mine.wld')).equals(mine), 'mine.wld was replaced');
+       check((await libraryFile(page, 'mine-2.wld')).equals(other), 'mine-2.wld is not the file chosen');
+       const longest = 'n'.repeat(251) + '.wld';
+       for (const bytes of [mine, other]) {
+         await chooseFile(page, longest, bytes);
+         await waitFor('the long name added', async () =>
+           (await page.textContent('#library-message')).startsWith('Added'));
+         await page.evaluate(() => { document.getElementById('library-message').textContent = ''; });
+       }
+       const cut = 'n'.repeat(249) + '-2.wld';
+       check((await libraryFile(page, cut))?.equals(other), `no file ${cut.length} bytes long named ${cut.slice(245)}`);
+       check((await libraryFile(page, longest)).equals(mine), 'the file of the longest name was replaced');
+     });
+
+// Links that are cut, changed, not this page's, or that hold a world the
+// program would not run: one sentence each, nothing stored, the program
+// starting as without a world.
+test('a bad link says what is wrong in one sentence and stores nothing', async (page, address) => {
+  await page.goto(address);
+  await waitForHelpPage(page);
+  const before = await libraryContents(page);
+  const good = await shareLink(page, 'glider-gun.wld');
+  const [, count, data] = /#world=1\.(\d+)\.(.*)$/.exec(good);
+  const base = good.slice(0, good.indexOf('#'));
+  const changedAt = (at) => data.slice(0, at) + (data[at] === 'A' ? 'B' : 'A') + data.slice(at + 1);
+  const foreign = deflateRawSync(Buffer.from('{"some other page": "its own data"}')).toString('base64url');
+  const cases = [
+    ['cut short by ten characters', good.slice(0, -10), 'This world link is cut short'],
+    ['cut in half', base + `#world=1.${count}.${data.slice(0, data.length >> 1)}`, 'is cut short'],
+    ['one character changed', base + `#world=1.${count}.${changedAt(data.length >> 1)}`,
+     'This world link was changed after it was made'],
+    ['its last character changed', base + `#world=1.${count}.${changedAt(data.length - 1)}`,
+     'was changed after it was made'],
+    ['a character that is no base64url', base + `#world=1.${count}.${data.slice(1)}!`,
+     'was changed after it was made'],
+    ['longer than it says', good + 'AAAA', 'was changed after it was made'],
+    ['another page\'s data', base + `#world=1.${foreign.length}.${foreign}`,
+     'This address ends in a fragment that is no world link of this page'],
+    ['another page\'s fragment', base + '#state=eyJ4IjoxfQ', 'no world link of this page'],
+    ['a later version', base + '#world=7.4.AAAA', 'of a kind (version 7) this page does not read'],
+    ['a world too wide for the screen',
+     await linkFor(page, 'wide.wld', soupWorld(640, 10)),
+     'The world in this link cannot be run: its world of 640 x 10 cells does not fit the screen'],
+    ['a world of too many cells', await linkFor(page, 'big.wld', soupWorld(256, 256)),
+     'its world of 256 x 256 cells is too large'],
+    ['a world of no cells', await linkFor(page, 'none.wld', Buffer.from('0\r\n5\r\n')),
+     'its world of 0 x 5 cells is empty'],
+    ['no world file', await linkFor(page, 'notes.wld', Buffer.from('Dear visitor,\r\n')),
+     'its header holds a malformed number'],
+  ];
+  for (const [what, link, sentence] of cases) {
+    const said = await visit(page, link);
+    check(said.includes(sentence), `${what}: the page says ${JSON.stringify(said)}`);
+    check(said.endsWith('.') && said.split('. ').length === 1, `${what}: not one sentence: ${said}`);
+    check(said.includes('nothing was added to the library'), `${what}: ${said}`);
+    check(JSON.stringify(await libraryContents(page)) === JSON.stringify(before), `${what}: the library changed`);
+  }
+  // The program goes on without a world: the help page, then the prompt.
+  const native = await runNative({}, ['--library', 'key=20']);
+  await leaveHelpPage(page);
+  await waitForNativeScreen(page, 'the world-name prompt after a bad link', native.screen);
+});
+
+// A name no world may have in the library is made safe; it is only ever
+// text on the page.
+test('a link\'s name with a slash, "..", control characters or markup is stored under a safe name',
+     async (page, address) => {
+       const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
+       await page.goto(address);
+       await waitForHelpPage(page);
+       const names = [
+         ['../up.wld', '_._up.wld'],
+         ['a/b.wld', 'a_b.wld'],
+         ['..', '_.'],
+         ['bell\u0007and\nline.wld', 'bell_and_line.wld'],
+         ['\u202egnp.wld', '_gnp.wld'],
+         ['<img src=x onerror="window.quorvinHacked=1">.wld', '<img_src=x_onerror="window.quorvinHacked=1">.wld'],
+       ];
+       for (const [given, safe] of names) {
+         const link = await linkFor(page, given, world);
+         const said = await visit(page, link);
+         check(said.includes(`as '${safe}' (renamed`), `${JSON.stringify(given)}: the page says ${said}`);
+         check((await libraryFile(page, safe))?.equals(world), `${JSON.stringify(given)}: not stored as ${safe}`);
+         check((await listedNames(page)).includes(safe), `${safe} is not listed`);
+       }
+       const markup = await page.evaluate(() => ({
+         images: document.querySelectorAll('img').length,
+         hacked: window.quorvinHacked,
+         shown: document.getElementById('address-message').textContent,
+       }));
+       check(markup.images === 0 && markup.hacked === undefined, 'a name was put into the page as markup');
+       check(markup.shown.includes('<img_src=x'), `the name is not shown as text: ${markup.shown}`);
+     });
+
+test('?world=nosuch.wld says on the page that the library has no such world, then the prompt',
+     async (page, address) => {
+       const native = await runNative({}, ['--library', '--world', 'nosuch.wld', 'key=20']);
+       check(native.output.startsWith('waiting'), `native: ${native.output}`);
+       await page.goto(`${address}?world=nosuch.wld`);
+       await waitForHelpPage(page);
+       const said = await page.textContent('#address-message');
+       check(said === 'The address names the world \'nosuch.wld\', which is not in the library: ' +
+                      'Quorvin starts without it, at its world-name prompt after the help page.',
+             `the page says ${JSON.stringify(said)}`);
+       await leaveHelpPage(page);
+       await waitForNativeScreen(page, 'the world-name prompt', native.screen);
+     });
+
+// World files as odd as the reader takes: the page's check (links are
+// checked before a world is kept) reads each as the native program does.
+const OddWorlds = [
+  ['as the program writes it', null],
+  ['LF line ends', '3\n2\n0\n10\nBlock\nThe world itself:\n * \n* *\n'],
+  ['a lone LF inside a row', '3\r\n2\r\n0\r\n0\r\nBlock\r\nThe world itself:\r\n*\n*\r\n***\r\n'],
+  ['blank lines and blanks before the numbers', '\r\n  \t3\r\n\r\n 2 cells\r\n-5\r\n+7\r\nCross\r\nx\r\n***\r\n'],
+  ['hexadecimal numbers', '$A\r\n$0002\r\n$FFFFFFFF\r\n$1F4\r\nstatus\r\nt\r\n**********\r\n'],
+  ['the smallest generation', '1\r\n1\r\n-2147483648\r\n65535\r\nc\r\nt\r\n*\r\n'],
+  ['a delay beyond 16 bits', '2\r\n1\r\n0\r\n70000\r\nB\r\nt\r\n**\r\n'],
+  ['text after the numbers', '4\tcells\r\n2 rows\r\n3\tgen\r\n0\tms\r\nBlock\tx\r\nanything\r\n.\t*a\r\n\xff\x80 !\r\n'],
+  ['0x1A in the map', '4\r\n3\r\n0\r\n0\r\nB\r\nt\r\n**\x1a*\r\n****\r\n****\r\n'],
+  ['an empty fifth line', '3\r\n3\r\n0\r\n0\r\n\r\ntitle\r\nskipped\r\n***\r\n* *\r\n'],
+  ['short, long and missing rows', '5\r\n4\r\n0\r\n0\r\nB\r\nt\r\n*\r\n*******\r\n\r\n'],
+  ['a token cut after 32 bytes', '0'.repeat(31) + '39\r\n3\r\n0\r\n0\r\nB\r\nt\r\n***\r\n'],
+  ['no map at all', '639\r\n1\r\n0\r\n0\r\nBlock\r\n'],
+  ['the largest height', '139\r\n471\r\n0\r\n0\r\nB\r\nt\r\n*\r\n'],
+  ['too wide for the screen', '640\r\n1\r\n0\r\n0\r\nB\r\nt\r\n*\r\n'],
+  ['too high for the screen', '1\r\n472\r\n0\r\n0\r\nB\r\nt\r\n*\r\n'],
+  ['a width that wraps past 16 bits', '70000\r\n1\r\n0\r\n0\r\nB\r\nt\r\n'],
+  ['too many cells', '256\r\n256\r\n0\r\n0\r\nB\r\n'],
+  ['-1 wide, so 65535', '-1\r\n1\r\n0\r\n'],
+  ['a side of 0', '0\r\n10\r\n0\r\n0\r\nB\r\n'],
+  ['one number only', '10\r\n'],
+  ['a malformed width', '12a\r\n3\r\n'],
+  ['a decimal generation out of range', '3\r\n3\r\n2147483648\r\n'],
+  ['more than 32 bits of hexadecimal', '3\r\n3\r\n$100000000\r\n'],
+  ['a sign alone', '3\r\n-\r\n'],
+  ['a malformed delay', '3\r\n3\r\n0\r\nfast\r\nB\r\n'],
+  ['a malformed delay in too large a world', '300\r\n300\r\n0\r\nfast\r\n'],
+];
+
+test('the page reads world files as the native program does', async (page, address) => {
+  await page.goto(address);
+  await waitForHelpPage(page);
+  for (const [what, text] of OddWorlds) {
+    const bytes = text === null ? await readFile(path.join(top, 'worlds/glider-gun.wld')) :
+        Buffer.from(text, 'latin1');
+    const shown = await page.evaluate((content) => {
+      const read = WorldFile.read(new Uint8Array(content));
+      return read.problem ? {problem: read.problem} :
+          {world: Array.from(WorldFile.format(read.world))};
+    }, Array.from(bytes));
+    // The program: loaded and running, or ended with its code.
+    const native = await runNative({'odd.wld': bytes}, ['--world', 'odd.wld', 'key=20', 'key=20']);
+    const code = (/^exit (\d+)/.exec(native.output) ?? [])[1];
+    if (native.output.startsWith('waiting')) {
+      check(shown.world, `${what}: the page refuses a world the program runs: ${shown.problem}`);
+      const converted = await convertNatively('odd.wld', bytes, ['--to', 'world']);
+      check(converted.code === 0, `${what}: the converter refuses it: ${converted.messages}`);
+      check(Buffer.from(shown.world).equals(converted.world),
+            `${what}: the page reads another world than the program:\n` +
+            `${Buffer.from(shown.world).toString('latin1')}\n${converted.world.toString('latin1')}`);
+    } else {
+      const problem = {1: /is (empty|too large)/, 2: /does not fit the screen/,
+                       106: /malformed number/}[code];
+      check(problem, `${what}: the program ${native.output.split('\n')[0]}`);
+      check(shown.problem && problem.test(shown.problem),
+            `${what}: the program ends with ${code}, the page says ${JSON.stringify(shown)}`);
+    }
+  }
+});
+
+test('Share refuses a world the program would not run, and says why', async (page, address) => {
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await chooseFile(page, 'wide.wld', soupWorld(640, 10));
+  await waitFor('wide.wld added', async () => (await listedNames(page)).includes('wide.wld'));
+  await pressButton(page, 'Share wide.wld');
+  await waitFor('the refusal', async () => (await page.textContent('#share-output')).length > 0);
+  const said = await page.textContent('#share-output');
+  check(said === '\'wide.wld\' cannot be shared: its world of 640 x 10 cells does not fit the screen ' +
+                 '(at most 639 across and 471 down), so the program would not run it.',
+        `the page says ${JSON.stringify(said)}`);
+  check(await page.$$eval('#share-output a', (links) => links.length) === 0, 'a link was made');
+});
+
+// A file too large for a link as it is (its text after the map is never
+// read): the link holds the world as the program writes it.
+test('a world file too large for a link as it is travels as the world the program writes',
+     async (page, address) => {
+       const world = await readFile(path.join(top, 'worlds/glider-gun.wld'));
+       const big = Buffer.concat([world, noiseBytes(800000)]);
+       const native = await convertNatively('big.wld', big, ['--to', 'world']);
+       check(native.code === 0, `native: ${native.messages}`);
+       await page.goto(address);
+       await waitForHelpPage(page);
+       await chooseFile(page, 'big.wld', big);
+       await waitFor('big.wld added', async () => (await listedNames(page)).includes('big.wld'));
+       const link = await shareLink(page, 'big.wld');
+       check((await page.textContent('#share-output')).includes('holds the world as Quorvin writes it'),
+             `the page says ${await page.textContent('#share-output')}`);
+       const fresh = await openFreshProfile(page);
+       try {
+         await visit(fresh.page, link);
+         check((await libraryFile(fresh.page, 'big.wld'))?.equals(native.world),
+               'the world of the link is not the one the converter writes');
+       } finally {
+         await fresh.close();
+       }
+     });
+
+// Dropped as the browser hands over a drop: a DataTransfer of files (a
+// folder is an entry that says so).
+async function dropOnPage(page, files, folders = []) {
+  return page.evaluate(([given, folderNames]) => {
+    const data = new DataTransfer();
+    for (const {name, bytes, size} of given) {
+      data.items.add(new File([bytes ? new Uint8Array(bytes) : new Uint8Array(size)], name));
+    }
+    for (const name of folderNames) data.items.add(new File([], name));
+    const entry = DataTransferItem.prototype.webkitGetAsEntry;
+    DataTransferItem.prototype.webkitGetAsEntry = function() {
+      const file = this.getAsFile();
+      if (file && folderNames.includes(file.name)) return {isDirectory: true, isFile: false, name: file.name};
+      return entry ? entry.call(this) : null;
+    };
+    const drop = new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true});
+    document.getElementById('console').dispatchEvent(drop);
+    DataTransferItem.prototype.webkitGetAsEntry = entry;
+    return drop.defaultPrevented;
+  }, [files.map((file) => ({...file, bytes: file.bytes && Array.from(file.bytes)})), folders]);
+}
+
+test('files dropped on the page go the way of the file chooser; a folder, an empty file and a huge one are refused',
+     async (page, address) => {
+       const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
+       const native = await convertNatively('gosper.rle', GosperRle);
+       check(native.code === 0, `native: ${native.messages}`);
+       check(native.world.toString('latin1').startsWith('159\t: World size X\r\n117\t: World size Y\r\n' +
+                                                          '0\t: Generation\r\n50\t: Step delay\r\n'),
+             'the converter does not give a pattern the screen\'s world at 50 ms');
+       await page.goto(address);
+       await waitForHelpPage(page);
+       const before = await libraryContents(page);
+       const taken = await dropOnPage(page, [
+         {name: 'gosper.rle', bytes: Buffer.from(GosperRle)},
+         {name: 'mine.wld', bytes: world},
+         {name: 'empty.wld', bytes: Buffer.alloc(0)},
+         {name: 'huge.wld', size: 16 * 1024 * 1024 + 1},
+         {name: '<b>bold</b>.wld', bytes: world},
+       ], ['patterns']);
+       check(taken, 'the drop was left to the browser');
+       await waitFor('every dropped thing answered', async () =>
+         (await page.textContent('#library-message')).split('\n').length === 6);
+       const lines = (await page.textContent('#library-message')).split('\n');
+       const expected = [
+         'Not added: \'patterns\' is a folder; drop the files in it instead.',
+         'Added \'gosper.wld\' to the library.',
+         'Added \'mine.wld\' to the library.',
+         'Not added: \'empty.wld\' is empty (0 bytes).',
+         'Not added: \'huge.wld\' is larger than 16 MiB.',
+         'Added \'<b>bold<_b>.wld\' to the library (renamed: a world\'s name here holds no slash, ' +
+             'blank or control character, and no dot first).',
+       ];
+       check(JSON.stringify(lines) === JSON.stringify(expected), `the page says ${JSON.stringify(lines)}`);
+       check((await libraryFile(page, 'gosper.wld')).equals(native.world), 'gosper.wld is not the converter\'s world');
+       check((await libraryFile(page, 'mine.wld')).equals(world), 'mine.wld differs from the file dropped');
+       check(await page.evaluate(() => document.querySelectorAll('#files b').length) === 0,
+             'a dropped name was put into the page as markup');
+       const names = (await libraryContents(page)).map(([name]) => name);
+       check(JSON.stringify(names) === JSON.stringify(
+                 [...before.map(([name]) => name), '<b>bold<_b>.wld', 'gosper.wld', 'mine.wld'].sort()),
+             `the library holds ${names}`);
+     });
+
+// Pasted as the browser hands over a paste on the element `target`: a
+// ClipboardEvent with the text. Where an engine's ClipboardEvent drops the
+// data given (Firefox ESR's), the page's paste handler gets an event of the
+// same shape.
+async function pasteOnPage(page, text, target = 'console') {
+  return page.evaluate(([pasted, id]) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    const element = document.getElementById(id);
+    const paste = new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true});
+    if (paste.clipboardData && paste.clipboardData.getData('text/plain') === pasted) {
+      element.dispatchEvent(paste);
+      return paste.defaultPrevented;
+    }
+    const handed = {target: element, clipboardData: data, defaultPrevented: false,
+                    preventDefault() { this.defaultPrevented = true; }};
+    takePaste(handed);
+    return handed.defaultPrevented;
+  }, [text, target]);
+}
+
+test('pattern text pasted on the page, or put in its field, becomes a world; text that is no pattern is refused',
+     async (page, address) => {
+       const named = '#N Gosper glider gun\n' + GosperRle;
+       const native = await convertNatively('gun.rle', named);
+       check(native.code === 0, `native: ${native.messages}`);
+       const cells = '!Name: glider\n.O.\n..O\nOOO\n';
+       const nativeCells = await convertNatively('glider.cells', cells);
+       await page.goto(address);
+       await waitForHelpPage(page);
+       const message = () => page.textContent('#library-message');
+       check(await pasteOnPage(page, named), 'the paste was left to the browser');
+       await waitFor('the pasted pattern added', async () =>
+         (await message()) === 'Added \'Gosper_glider_gun.wld\' to the library.');
+       check((await libraryFile(page, 'Gosper_glider_gun.wld')).equals(native.world),
+             'the pasted pattern is not the converter\'s world');
+       // The same again is in the library already; another one of that name gets a new name.
+       await pasteOnPage(page, named);
+       await waitFor('the same paste', async () =>
+         (await message()) === '\'Gosper_glider_gun.wld\' is in the library already, unchanged.');
+       await pasteOnPage(page, '#N Gosper glider gun\nx = 3, y = 1\n3o!\n');
+       await waitFor('another pattern of the name', async () => (await message()) ===
+           'Added \'Gosper_glider_gun.wld\' to the library as \'Gosper_glider_gun-2.wld\' ' +
+           '(\'Gosper_glider_gun.wld\' is taken).');
+       const before = await libraryContents(page);
+       for (const [text, reason] of [['hello, world', 'Not added: the pasted text is no pattern'],
+                                     ['   \n\t\n', 'Not added: the pasted text is empty.']]) {
+         await page.evaluate(() => { document.getElementById('library-message').textContent = ''; });
+         await pasteOnPage(page, text);
+         await waitFor(`the refusal of ${JSON.stringify(text)}`, async () => (await message()).startsWith(reason));
+       }
+       check(JSON.stringify(await libraryContents(page)) === JSON.stringify(before), 'a refused paste stored something');
+       // A paste into the pattern field is the field's; Add pattern adds what it holds.
+       check(!await pasteOnPage(page, cells, 'pattern-text'), 'a paste into the field was taken from it');
+       await page.evaluate((text) => { document.getElementById('pattern-text').value = text; }, cells);
+       await pressButton(page, 'Add pattern');
+       await waitFor('the field\'s pattern added', async () => (await message()) === 'Added \'glider.wld\' to the library.');
+       check((await libraryFile(page, 'glider.wld')).equals(nativeCells.world), 'glider.wld is not the converter\'s world');
+       check(await page.evaluate(() => document.getElementById('pattern-text').value) === '',
+             'the field keeps the pattern added');
+     });
+
 
 // Runs every chosen test in `engineName`; returns the counts.
 async function runEngine(engineName, chosen) {

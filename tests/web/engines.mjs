@@ -426,6 +426,13 @@ class Context {
     return this.#nextDownload(timeout);
   }
 
+  // The first page of a new context of the same engine, of the same kind
+  // (a phone's or not): a second browser profile beside this one, with a
+  // storage of its own.
+  freshProfile() {
+    return this.engine.newPage({phone: this.phone});
+  }
+
   async closePage(tab) {
     if (!this.#tabs.includes(tab)) return;
     this.#tabs = this.#tabs.filter((each) => each !== tab);

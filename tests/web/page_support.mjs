@@ -84,3 +84,13 @@ export async function openWithWorld(page, address, name, bytes) {
 export const EditorWorld = Buffer.from(
     '80\t: World size X\r\n60\t: World size Y\r\n0\t: Generation\r\n' +
     '0\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n', 'latin1');
+
+// A page of its own browser profile: nothing of `page`'s storage is seen in
+// it, as for a visitor on another computer. Resolves to {page, errors,
+// close} (errors() resolves to what its pages threw), in every engine
+// (engines.mjs: a new context, in WebKit a WebDriver session of its own).
+export async function openFreshProfile(page) {
+  const fresh = await page.context().freshProfile();
+  return {page: fresh, errors: () => fresh.context().pageErrors(),
+          close: () => fresh.context().close()};
+}
