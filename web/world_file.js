@@ -17,23 +17,23 @@ var WorldFile = (function() {
   var WorldAreaHeight = 471;
 
   // The text reader of the world file format: CR ends a line and an LF right
-  // after it belongs to that line end; a lone LF ends a line too; 0x1A, or no
-  // byte left, ends the text.
+  // after it belongs to that line end; in a file with no CR anywhere an LF
+  // ends a line instead (elsewhere a lone LF is an ordinary byte); 0x1A, or
+  // no byte left, ends the text.
   function TextReader(bytes) {
     this.bytes = bytes;
     this.at = 0;
-    this.afterCr = false;
+    this.lineFeedEnds = bytes.indexOf(CarriageReturn) < 0;
     this.malformed = false;
   }
   TextReader.prototype.peek = function() {
     return !this.malformed && this.at < this.bytes.length ? this.bytes[this.at] : -1;
   };
   TextReader.prototype.take = function() {
-    this.afterCr = this.bytes[this.at] === CarriageReturn;
     ++this.at;
   };
   TextReader.prototype.isLineEnd = function(byte) {
-    return byte === CarriageReturn || (byte === LineFeed && !this.afterCr);
+    return byte === CarriageReturn || (byte === LineFeed && this.lineFeedEnds);
   };
   TextReader.prototype.atEnd = function() {
     var next = this.peek();

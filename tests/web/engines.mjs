@@ -754,39 +754,42 @@ class WebKitEngine {
       mkdirSync(path.join(home, '.config/gtk-3.0'), {recursive: true});
       writeFileSync(path.join(home, '.config/gtk-3.0/gtk.css'),
                     'entry, button { min-width: 0; padding: 0; margin: 0; }\n');
-      let url = null;
-      let log = '';
-      for (let attempt = 1; attempt <= 3 && !url; ++attempt) {
-        const port = await freePort();
-        driver = startGroup(driverProgram, [`--port=${port}`],
-                            {env, stdio: ['ignore', 'pipe', 'pipe']});
-        driver.stdout.on('data', (data) => { log += data; });
-        driver.stderr.on('data', (data) => { log += data; });
-        const candidate = `http://127.0.0.1:${port}`;
-        const deadline = Date.now() + 10000;
-        while (Date.now() < deadline && children.has(driver)) {
-          const ready = await fetch(`${candidate}/status`).then((r) => r.ok, () => false);
-          if (ready) {
-            url = candidate;
-            break;
-          }
-          await sleep(50);
-        }
-        if (!url) await stopGroup(driver);
-      }
-      if (!url) throw new Error(`WebKitWebDriver did not start: ${log}`);
-      const engine = new WebKitEngine({Builder, url, miniBrowser, home, xvfb, driver, server});
+      driver = await WebKitEngine.startDriver(driverProgram, env);
+      const engine = new WebKitEngine({Builder, driverProgram, env, miniBrowser, home, xvfb,
+                                       driver, server});
       // The version, from a first session.
       const session = await engine.newSession();
       engine.version = `WebKitGTK ${(await session.getCapabilities()).get('browserVersion')}`;
-      await session.quit();
+      await engine.endSession(session);
       return engine;
     } catch (error) {
-      await stopGroup(driver);
+      if (driver) await stopGroup(driver.process);
       if (xvfb) await stopGroup(xvfb.process);
       removeFolder(home);
       throw error;
     }
+  }
+
+  // Starts a WebKitWebDriver on a free port; resolves to {url, process,
+  // busy}. A driver holds one session at a time.
+  static async startDriver(driverProgram, env) {
+    let log = '';
+    for (let attempt = 1; attempt <= 3; ++attempt) {
+      const port = await freePort();
+      const driver = startGroup(driverProgram, [`--port=${port}`],
+                                {env, stdio: ['ignore', 'pipe', 'pipe']});
+      driver.stdout.on('data', (data) => { log += data; });
+      driver.stderr.on('data', (data) => { log += data; });
+      const url = `http://127.0.0.1:${port}`;
+      const deadline = Date.now() + 10000;
+      while (Date.now() < deadline && children.has(driver)) {
+        const ready = await fetch(`${url}/status`).then((r) => r.ok, () => false);
+        if (ready) return {url, process: driver, busy: false};
+        await sleep(50);
+      }
+      await stopGroup(driver);
+    }
+    throw new Error(`WebKitWebDriver did not start: ${log}`);
   }
 
   static findMiniBrowser() {
@@ -798,14 +801,17 @@ class WebKitEngine {
     return existsSync(usual) ? usual : null;
   }
 
-  constructor({Builder, url, miniBrowser, home, xvfb, driver, server}) {
+  constructor({Builder, driverProgram, env, miniBrowser, home, xvfb, driver, server}) {
     this.name = 'webkit';
     this.Builder = Builder;
-    this.url = url;
+    this.driverProgram = driverProgram;
+    this.env = env;
     this.miniBrowser = miniBrowser;
     this.home = home;
     this.xvfb = xvfb;
-    this.driver = driver;
+    // The drivers started so far; a second profile open beside the first
+    // (a second session) needs a driver of its own.
+    this.drivers = [driver];
     this.server = server;
     // The scripts of the context now open, put into every page it loads.
     this.initScripts = [];
@@ -831,13 +837,36 @@ class WebKitEngine {
   }
 
   async newSession() {
-    const session = await new this.Builder().usingServer(this.url).withCapabilities({
-      browserName: 'MiniBrowser',
-      'webkitgtk:browserOptions': {binary: this.miniBrowser, args: ['--automation']},
-    }).build();
-    await session.manage().setTimeouts({script: 3 * WaitLimit, pageLoad: WaitLimit, implicit: 0});
-    return session;
+    let driver = this.drivers.find((each) => !each.busy);
+    if (!driver) {
+      driver = await WebKitEngine.startDriver(this.driverProgram, this.env);
+      this.drivers.push(driver);
+    }
+    driver.busy = true;
+    try {
+      const session = await new this.Builder().usingServer(driver.url).withCapabilities({
+        browserName: 'MiniBrowser',
+        'webkitgtk:browserOptions': {binary: this.miniBrowser, args: ['--automation']},
+      }).build();
+      await session.manage().setTimeouts({script: 3 * WaitLimit, pageLoad: WaitLimit, implicit: 0});
+      this.sessionDrivers.set(session, driver);
+      return session;
+    } catch (error) {
+      driver.busy = false;
+      throw error;
+    }
   }
+
+  // Ends `session` and frees its driver for the next.
+  async endSession(session) {
+    await session.quit().catch(() => {});
+    const driver = this.sessionDrivers.get(session);
+    this.sessionDrivers.delete(session);
+    if (driver) driver.busy = false;
+  }
+
+  // Each session's driver.
+  sessionDrivers = new Map();
 
   async newPage({phone = false} = {}) {
     this.initScripts = [];
@@ -948,7 +977,7 @@ class WebKitEngine {
       nextDownload: (timeout) => downloads.next(timeout),
       close: async () => {
         await queue;
-        await session.quit().catch(() => {});
+        await this.endSession(session);
         this.initScripts = [];
         removeFolder(folder);
       },
@@ -958,7 +987,7 @@ class WebKitEngine {
 
   async close() {
     this.server.pagePrelude = null;
-    await stopGroup(this.driver);
+    for (const driver of this.drivers) await stopGroup(driver.process);
     await stopGroup(this.xvfb.process);
     removeFolder(this.home);
   }

@@ -48,12 +48,24 @@ export function serveSite(site) {
 }
 
 // Waits until `check` resolves true, looking every 50 ms; throws, naming
-// `description`, after WaitLimit.
+// `description`, after WaitLimit. A look that throws counts as not yet:
+// the page may be between two documents (a reload the page started itself),
+// where a driver refuses to run a script; the last such error is named if
+// the wait runs out.
 export async function waitFor(description, check) {
   const deadline = Date.now() + WaitLimit;
+  let refused = null;
   for (;;) {
-    if (await check()) return;
-    if (Date.now() > deadline) throw new Error(`not seen within ${WaitLimit} ms: ${description}`);
+    try {
+      if (await check()) return;
+      refused = null;
+    } catch (error) {
+      refused = error;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`not seen within ${WaitLimit} ms: ${description}` +
+                      (refused ? ` (the last look failed: ${refused.message})` : ''));
+    }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
