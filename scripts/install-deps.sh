@@ -6,7 +6,8 @@
 #                            and package-test tools
 #   install-deps.sh web      what building the browser version and testing it in a real
 #                            browser takes (Emscripten, the acorn module its optimizer
-#                            needs, Chromium)
+#                            needs, Chromium, and the tools that make the site: brotli, gzip,
+#                            rsvg-convert)
 # Uses apt-get as root, else through sudo; when neither can be used it prints
 # the exact command to run and stops.
 set -euo pipefail
@@ -14,7 +15,7 @@ set -euo pipefail
 purpose=${1:-run}
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 if [[ $purpose == web ]]; then
-  packages=(cmake make python3 emscripten node-acorn chromium)
+  packages=(cmake make python3 emscripten node-acorn chromium brotli gzip librsvg2-bin)
 fi
 if [[ $purpose == package || $purpose == test ]]; then
   packages+=(dpkg-dev file)

@@ -26,7 +26,7 @@ fi
 
 emcmake cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVIN_BUILD_WEB=ON \
   -DQUORVIN_BUILD_SDL=OFF -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target quorvin_web quorvin_convert_web quorvin_page -j"$(nproc)"
+cmake --build "$build" --target quorvin_site -j"$(nproc)"
 echo "The site is in $build/site/"
 
 if [[ $command == serve ]]; then
