@@ -126,11 +126,12 @@ var QuorvinLoader = (function() {
     if (element.tagName === 'LINK' && element.rel === 'stylesheet') pageFileFailed(element.href);
   }, true);
   // A script stopping with an error, or the runtime giving up, before the start.
+  // (A file that did not load explains the errors of those after it.)
   window.addEventListener('error', function(event) {
-    if (event.target === window && !started) fail(ScriptError, event.message);
+    if (event.target === window && !started && !pageFileMissing) fail(ScriptError, event.message);
   });
   window.addEventListener('unhandledrejection', function(event) {
-    if (!started) fail(ScriptError, event.reason);
+    if (!started && !pageFileMissing) fail(ScriptError, event.reason);
   });
 
   // Fetches `name`, counting its bytes as they come; resolves to the
@@ -224,11 +225,20 @@ var QuorvinLoader = (function() {
     });
   }
 
-  // The page's style sheets that did not load (whose failure came before
-  // this script ran).
+  // A style sheet of the page that did not load (its failure came before
+  // this script ran): it has no rules.
   function missingStyleSheet() {
     var links = document.querySelectorAll('link[rel="stylesheet"]');
-    for (var i = 0; i < links.length; ++i) if (!links[i].sheet) return links[i].href;
+    for (var i = 0; i < links.length; ++i) {
+      var sheet = links[i].sheet;
+      var rules = 0;
+      try {
+        rules = sheet ? sheet.cssRules.length : 0;
+      } catch (elsewhere) {
+        rules = 1;  // from another site: not to be read, and not the page's
+      }
+      if (rules === 0) return links[i].href;
+    }
     return null;
   }
 

@@ -118,7 +118,7 @@ self.addEventListener('fetch', function(event) {
 // that page is the only one open, which then reloads; else it waits on.
 self.addEventListener('message', function(event) {
   if (event.data !== 'take-over') return;
-  event.waitUntil(self.clients.matchAll({type: 'window'}).then(function(windows) {
+  event.waitUntil(self.clients.matchAll({type: 'window', includeUncontrolled: true}).then(function(windows) {
     if (windows.length <= 1) return self.skipWaiting();
     if (event.source) event.source.postMessage('staying');
   }));

@@ -34,8 +34,9 @@ function chosenEncoding(accepted) {
 // address() gives the port), whose `served` may be changed while it runs:
 //   served.site      the folder served
 //   served.faults    file name (as in the site, 'index.html' for the folder's
-//                    address) -> an HTTP status to answer instead, or 'stall'
-//                    (the headers, then nothing until the server stops)
+//                    address) -> an HTTP status to answer instead, bytes to
+//                    send instead of the file's, or 'stall' (the headers, then
+//                    nothing until the server stops)
 //   served.requests  every request answered: {name, method, status, encoding, bytes}
 //                    (bytes sent, headers included)
 export function serveSite(site) {
@@ -68,6 +69,11 @@ export function serveSite(site) {
     const fault = served.faults.get(name);
     if (typeof fault === 'number') {
       answer(fault);
+      return;
+    }
+    if (Buffer.isBuffer(fault)) {
+      answer(200, {'Content-Type': ContentTypes[path.extname(file)] ?? 'application/octet-stream',
+                   'Content-Length': fault.length}, fault);
       return;
     }
     try {
