@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser version of Quorvin.
-#   web.sh build   builds the site (the page, quorvin.js, quorvin.wasm) into build/web/site/
+#   web.sh build   builds the site (the page, the program on WebAssembly SIMD and the
+#                  portable one, the converter, the compressed copies) into build/web/site/
 #   web.sh         builds it and serves it on http://127.0.0.1:8000/ (or the port in PORT)
 #   web.sh test    builds it, checks what Asyncify instruments
 #                  (tests/web/asyncify_check.sh) and tests it in Debian's
@@ -37,6 +38,9 @@ fi
 
 if [[ $command == test ]]; then
   "$top/tests/web/asyncify_check.sh" "$build/asyncify-report.txt"
+  if [[ -f $build/portable/asyncify-report.txt ]]; then
+    "$top/tests/web/asyncify_check.sh" "$build/portable/asyncify-report.txt"
+  fi
   # The native program the page is compared with, built in the native test
   # build when there is one, else in a build of its own.
   native="$top/build/test"

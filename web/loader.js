@@ -6,8 +6,8 @@
 // file, nothing happening for a while -- ends in one plain sentence that
 // says what failed and what to do, with a Retry button, instead of the
 // toolchain's message. Once the program runs, the site is kept for visits
-// without a connection (service_worker.js), and a new build found waiting
-// takes over before the program starts.
+// without a connection (service_worker.js), and the page says when a new
+// build of it has been fetched.
 // The build writes QuorvinPrograms before this (web/make_site.cmake).
 'use strict';
 
@@ -198,26 +198,6 @@ var QuorvinLoader = (function() {
     fail(error && error.sentence ? error.sentence : ScriptError, error && (error.detail || error));
   }
 
-  // Resolves once the page may start: at once, unless a new build of the
-  // site waits in the browser; then it is asked to take over, and the page
-  // reloads as it does (it stays put while other pages of the old build
-  // are open).
-  function newBuildHandedOver() {
-    var workers = navigator.serviceWorker;
-    if (!workers || !workers.controller) return Promise.resolve();
-    return workers.getRegistration().then(function(registration) {
-      if (!registration || !registration.waiting) return;
-      return new Promise(function(resolve) {
-        workers.addEventListener('controllerchange', function() { location.reload(); });
-        workers.addEventListener('message', function(event) {
-          if (event.data === 'staying') resolve();
-        });
-        registration.waiting.postMessage('take-over');
-        setTimeout(resolve, 3000);
-      });
-    }).catch(function() {});
-  }
-
   function whenPageReady() {
     if (document.readyState !== 'loading') return Promise.resolve();
     return new Promise(function(resolve) {
@@ -292,8 +272,8 @@ var QuorvinLoader = (function() {
     var workers = navigator.serviceWorker;
     if (!workers) return;
     var Kept = 'Quorvin is kept in this browser: it starts without a connection too.';
-    var NewBuild = 'A new version of Quorvin has been fetched: it starts the next time the page ' +
-        'is opened.';
+    var NewBuild = 'A new version of Quorvin has been fetched: it starts once every page of ' +
+        'Quorvin was closed.';
     var updating = Boolean(workers.controller);
     if (updating) note.textContent = Kept;
     workers.register('service_worker.js?program=' + encodeURIComponent(program.name))
@@ -332,7 +312,7 @@ var QuorvinLoader = (function() {
     alive();
     var script = fetchCounted(program.script, true);
     var compiled = compileModule(program.module);
-    Promise.all([script, compiled, whenPageReady(), newBuildHandedOver()]).then(function(parts) {
+    Promise.all([script, compiled, whenPageReady()]).then(function(parts) {
       run(parts[0], parts[1]);
     }, failWith);
   }

@@ -10,9 +10,9 @@
 //    another build fails the install, so a cache never mixes two builds.
 //  - Every visit takes the site's files from that cache, the network only
 //    for a file not kept yet (kept then, if it is of this build).
-//  - A new build's worker waits while a page of the old one is open; a page
-//    that opens finding it waiting hands over to it (loader.js), and it
-//    deletes the caches of the builds before it.
+//  - A new build's worker waits while a page of the old one is open (the
+//    browser's rule), then takes over and deletes the caches of the builds
+//    before it.
 'use strict';
 
 var CachePrefix = 'quorvin-';
@@ -111,15 +111,5 @@ self.addEventListener('fetch', function(event) {
         });
       });
     });
-  }));
-});
-
-// A page opening while this build waits asks it to take over: it does when
-// that page is the only one open, which then reloads; else it waits on.
-self.addEventListener('message', function(event) {
-  if (event.data !== 'take-over') return;
-  event.waitUntil(self.clients.matchAll({type: 'window', includeUncontrolled: true}).then(function(windows) {
-    if (windows.length <= 1) return self.skipWaiting();
-    if (event.source) event.source.postMessage('staying');
   }));
 });

@@ -1224,13 +1224,22 @@ test('the manifest and its icons are served and valid; no visit asks for a file 
        }
      });
 
+// `promise`, or a rejection naming `description` after WaitLimit.
+function bounded(description, promise) {
+  let timer;
+  return Promise.race([promise, new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`no answer within ${WaitLimit} ms: ${description}`)),
+                       WaitLimit);
+  })]).finally(() => clearTimeout(timer));
+}
+
 // The build's name of a site, as its service worker holds it.
 async function siteBuild(folder) {
   const worker = await readFile(path.join(folder, 'service_worker.js'), 'utf8');
   return /build: '([0-9a-f]+)'/.exec(worker)[1];
 }
 
-test('a new build of the site replaces the old one whole on a later visit, its cache deleted',
+test('a new build of the site replaces the old one whole once its pages are closed, its cache deleted',
      async (page) => {
        const folder = await mkdtemp(path.join(os.tmpdir(), 'quorvin-web-build-'));
        let own = null;
@@ -1241,7 +1250,7 @@ test('a new build of the site replaces the old one whole on a later visit, its c
          await waitForHelpPage(own.page);
          await waitForSiteKept(own.page);
          const first = await siteBuild(folder);
-         const kept = () => own.page.evaluate(() => caches.keys());
+         const kept = () => bounded('the caches', own.page.evaluate(() => caches.keys()));
          check(JSON.stringify(await kept()) === JSON.stringify([`quorvin-${first}`]),
                `caches ${await kept()}`);
          // Another build: a page file changed, the site made again.
@@ -1258,14 +1267,16 @@ test('a new build of the site replaces the old one whole on a later visit, its c
          await waitForHelpPage(own.page);
          await waitFor('the new build waiting', async () =>
            (await own.page.textContent('#site-note')).includes('A new version of Quorvin has been fetched'));
-         const css = () => own.page.evaluate(async () => (await fetch('page.css')).text());
+         const css = () => bounded('page.css',
+                                   own.page.evaluate(async () => (await fetch('page.css')).text()));
          check(!(await css()).includes(marker), 'the old build\'s page got a file of the new one');
-         // A later visit runs the new build, and only its cache is left: the
-         // next one, unless the old build's worker was still busy when the
-         // new one was to take over (then the page went on with the old).
+         // Once no page of the old build is open, the next visit runs the
+         // new build, and only its cache is left.
          const deadline = Date.now() + WaitLimit;
          for (;;) {
-           await own.page.reload();
+           await own.page.goto('about:blank');
+           await own.page.waitForTimeout(500);
+           await bounded('the visit', own.page.goto(own.address));
            await waitForHelpPage(own.page);
            const names = await kept();
            const marked = (await css()).includes(marker);
@@ -1291,10 +1302,10 @@ async function main() {
   const browser = await chromium.launch({executablePath: findChromium(), headless: true,
                                          timeout: WaitLimit});
   let failed = 0;
+  // BROWSER_TESTS (a regular expression) chooses the tests by name.
+  const chosen = tests.filter((each) => new RegExp(process.env.BROWSER_TESTS ?? '').test(each.name));
   try {
-    // BROWSER_TESTS (a regular expression) chooses the tests by name.
-    const chosen = new RegExp(process.env.BROWSER_TESTS ?? '');
-    for (const {name, body} of tests.filter((each) => chosen.test(each.name))) {
+    for (const {name, body} of chosen) {
       // Each test starts with an empty browser storage.
       const context = await browser.newContext({acceptDownloads: true});
       const page = await context.newPage();
@@ -1317,8 +1328,8 @@ async function main() {
     await browser.close();
     server.close();
   }
-  console.log(failed === 0 ? `all ${tests.length} browser tests passed` :
-                             `${failed} of ${tests.length} browser tests failed`);
+  console.log(failed === 0 ? `all ${chosen.length} browser tests passed` :
+                             `${failed} of ${chosen.length} browser tests failed`);
   process.exit(failed === 0 ? 0 : 1);
 }
 
