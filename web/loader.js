@@ -11,7 +11,7 @@
 // The build writes QuorvinPrograms before this (web/make_site.cmake).
 'use strict';
 
-var QuorvinLoader = (function() {
+(function() {
   // With no sign of progress for this long, the start is taken as stalled.
   var StallSeconds = 8;
   // A module of one function using a SIMD instruction (i8x16.splat): valid
@@ -318,8 +318,4 @@ var QuorvinLoader = (function() {
   }
 
   begin();
-  return {
-    program: function() { return program; },
-    failure: function() { return failure; },
-  };
 })();
