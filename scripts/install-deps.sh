@@ -6,8 +6,9 @@
 #                            and package-test tools
 #   install-deps.sh web      what building the browser version and testing it in real
 #                            browsers takes (Emscripten, the acorn module its optimizer
-#                            needs, Chromium, Firefox ESR, WebKitGTK's WebDriver with its
-#                            MiniBrowser, and Xvfb for it)
+#                            needs, the tools that make the site: brotli, gzip,
+#                            rsvg-convert; Chromium, Firefox ESR, WebKitGTK's WebDriver
+#                            with its MiniBrowser, and Xvfb for it)
 # Uses apt-get as root, else through sudo; when neither can be used it prints
 # the exact command to run and stops.
 set -euo pipefail
@@ -15,8 +16,8 @@ set -euo pipefail
 purpose=${1:-run}
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 if [[ $purpose == web ]]; then
-  packages=(cmake make python3 emscripten node-acorn chromium firefox-esr webkit2gtk-driver
-    libwebkit2gtk-4.1-0 xvfb)
+  packages=(cmake make python3 emscripten node-acorn brotli gzip librsvg2-bin chromium firefox-esr
+    webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb)
 fi
 if [[ $purpose == package || $purpose == test ]]; then
   packages+=(dpkg-dev file)

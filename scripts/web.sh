@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser version of Quorvin.
-#   web.sh build   builds the site (the page, quorvin.js, quorvin.wasm) into build/web/site/
+#   web.sh build   builds the site (the page, the program on WebAssembly SIMD and the
+#                  portable one, the converter, the compressed copies) into build/web/site/
 #   web.sh         builds it and serves it on http://127.0.0.1:8000/ (or the port in PORT)
 #   web.sh test    builds it, checks what Asyncify instruments
 #                  (tests/web/asyncify_check.sh) and tests it in Debian's
@@ -28,7 +29,7 @@ fi
 
 emcmake cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVIN_BUILD_WEB=ON \
   -DQUORVIN_BUILD_SDL=OFF -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target quorvin_web quorvin_convert_web quorvin_page -j"$(nproc)"
+cmake --build "$build" --target quorvin_site -j"$(nproc)"
 echo "The site is in $build/site/"
 
 if [[ $command == serve ]]; then
@@ -39,6 +40,9 @@ fi
 
 if [[ $command == test ]]; then
   "$top/tests/web/asyncify_check.sh" "$build/asyncify-report.txt"
+  if [[ -f $build/portable/asyncify-report.txt ]]; then
+    "$top/tests/web/asyncify_check.sh" "$build/portable/asyncify-report.txt"
+  fi
   # The native program the page is compared with, built in the native test
   # build when there is one, else in a build of its own.
   native="$top/build/test"

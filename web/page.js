@@ -47,6 +47,7 @@ function libraryChanged(path) {
   path = String(path);
   if (path.charAt(0) !== '/') path = FS.cwd() + '/' + path;
   if (!path.startsWith(LibraryPath + '/')) return;
+  keepLibrary();
   var page = Module.quorvinPage = Module.quorvinPage || {};
   page.libraryChanged = true;
   if (libraryShowPending) return;
@@ -58,7 +59,7 @@ function libraryChanged(path) {
 }
 
 var StorageUnusable = 'This browser\'s storage cannot be used (a private window?): the ' +
-    'library lasts only until the page is closed.';
+    'library lasts only until the page is closed; allow this site to store data, then Retry.';
 var StorageRefused = 'The library could not be kept in this browser\'s storage (it may be ' +
     'full, or this is a private window): what changed lasts only until the page is closed.';
 
@@ -117,7 +118,10 @@ function openLibrary() {
   mountLibrary();
   addRunDependency('library');
   syncLibrary(true, function(error) {
-    if (error) showLibraryMessage(StorageUnusable, true);
+    if (error) {
+      showLibraryMessage(StorageUnusable, true);
+      offerStorageRetry();
+    }
     placeExamples();
     FS.chdir(LibraryPath);
     watchLibrary();
@@ -163,10 +167,7 @@ var Module = {
   },
 };
 
+// What stops the start is said by loader.js.
 window.addEventListener('error', function(event) {
-  statusLine.textContent = 'Quorvin stopped: ' + event.message;
-});
-// A browser without WebAssembly (or without its SIMD) cannot load the program.
-window.addEventListener('unhandledrejection', function(event) {
-  statusLine.textContent = 'Quorvin could not start in this browser: ' + event.reason;
+  if (window.quorvinStarted) statusLine.textContent = 'Quorvin stopped: ' + event.message;
 });

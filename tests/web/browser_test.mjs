@@ -7,7 +7,7 @@
 // tests whose names hold that text. Every test runs in every engine but
 // those its `skip` names, each with the reason. Every wait is bounded; the
 // run ends by itself with exit code 0 when all checks passed.
-import {mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
+import {cp, mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
 import os from 'node:os';
 import {existsSync} from 'node:fs';
 import {execFileSync} from 'node:child_process';
@@ -17,8 +17,8 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {chosenEngines, EngineNames, launchEngine} from './engines.mjs';
-import {EditorWorld, openFreshProfile, openWithWorld, serveSite, waitFor, waitForHelpPage,
-        WaitLimit} from './page_support.mjs';
+import {EditorWorld, openFreshProfile, openWithWorld, serveSite, stopServer, waitFor,
+        waitForHelpPage, WaitLimit} from './page_support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, '../..');
@@ -1666,6 +1666,348 @@ async function runEngine(engineName, chosen) {
   }
   return counts;
 }
+
+// ---- Loading, failures, visits without a connection, new builds ----
+
+// A server of its own for `folder` (the site unless given) and a page of the
+// test's browser context on it, so that the test's faults and cuts touch no
+// other page. The caller stops the server.
+async function ownSite(page, folder = site) {
+  const server = await serveSite(folder);
+  const other = await page.context().newPage();
+  return {server, address: `http://127.0.0.1:${server.address().port}/`, page: other};
+}
+
+// Whether the Retry button shows.
+async function retryShown(page, id) {
+  return page.evaluate((button) => {
+    const element = document.getElementById(button);
+    return Boolean(element) && !element.hidden && element.textContent.trim() === 'Retry' &&
+        element.getClientRects().length > 0;
+  }, id);
+}
+
+// What a page that could not start shows: its status, and what the console
+// panel holds.
+async function failureShown(page, description, sentence) {
+  let status = '';
+  try {
+    await waitFor(description, async () => {
+      status = await page.textContent('#status');
+      return sentence.test(status) && await retryShown(page, 'retry');
+    });
+  } catch (error) {
+    throw new Error(`${error.message}; the status says ${JSON.stringify(status)}`);
+  }
+  const shown = status + (await page.textContent('#console').catch(() => ''));
+  check(!/Aborted|RuntimeError|ASSERTIONS|emscripten|wasm-instantiate|Loading…/i.test(shown),
+        `the page shows the toolchain's words or goes on loading: ${JSON.stringify(shown)}`);
+  return status;
+}
+
+// The site's files, each served faulty in turn: missing, refused, stalled or
+// damaged. `sentence` is what the page must say.
+const LoadFaults = [
+  {file: 'quorvin.wasm', fault: 404,
+   sentence: /^Quorvin could not start: the server did not send the file quorvin\.wasm \(it answered 404 Not Found\); Retry/},
+  {file: 'quorvin.js', fault: 404,
+   sentence: /^Quorvin could not start: the server did not send the file quorvin\.js \(it answered 404 Not Found\); Retry/},
+  {file: 'quorvin.wasm', fault: 403, sentence: /the file quorvin\.wasm \(it answered 403 Forbidden\)/},
+  {file: 'quorvin.js', fault: 500, sentence: /the file quorvin\.js \(it answered 500 Internal Server Error\)/},
+  {file: 'page.js', fault: 404, sentence: /the file page\.js \(it answered 404 Not Found\)/},
+  {file: 'library_storage.js', fault: 403, sentence: /the file library_storage\.js \(it answered 403 Forbidden\)/},
+  {file: 'page.css', fault: 404, sentence: /the file page\.css \(it answered 404 Not Found\)/},
+  {file: 'loader.js', fault: 404, sentence: /^Quorvin could not start: the file loader\.js did not arrive/},
+  {file: 'quorvin.wasm', fault: 'cut', sentence: /the file quorvin\.wasm arrived damaged or from another version/},
+  {file: 'quorvin.wasm', fault: 'stall',
+   sentence: /^Quorvin could not start: nothing more of it has come in 8 seconds .*; Retry/},
+];
+
+for (const {file, fault, sentence} of LoadFaults) {
+  test(`${file} ${fault === 'cut' ? 'cut short' : fault === 'stall' ? 'stalling' : `answered ${fault}`}: ` +
+       'the page says so plainly with Retry, which starts the program once the fault is gone',
+       async (page) => {
+         const own = await ownSite(page);
+         try {
+           own.server.served.faults.set(file, fault === 'cut' ?
+               (await readFile(path.join(site, file))).subarray(0, 4000) : fault);
+           await own.page.goto(own.address);
+           await failureShown(own.page, `the sentence for ${file}`, sentence);
+           check(!await own.page.evaluate(() => window.quorvinStarted === true), 'the program started');
+           own.server.served.faults.clear();
+           await own.page.click('#retry');
+           await waitForHelpPage(own.page);
+           check(!await retryShown(own.page, 'retry'), 'Retry still shows after the start');
+         } finally {
+           await stopServer(own.server);
+         }
+       });
+}
+
+// A browser without WebAssembly, until the test's session storage says
+// otherwise (set before the page's scripts run).
+function removeWebAssembly() {
+  if (sessionStorage.getItem('quorvin-test-webassembly') !== 'back') delete globalThis.WebAssembly;
+}
+
+test('a browser without WebAssembly: the page says it needs it, with Retry', async (page, address) => {
+  await page.addInitScript(removeWebAssembly);
+  await page.goto(address);
+  await failureShown(page, 'the sentence for no WebAssembly',
+                     /^Quorvin cannot run in this browser: it needs WebAssembly, which is missing or switched off here; .*Retry\.$/);
+  await page.evaluate(() => sessionStorage.setItem('quorvin-test-webassembly', 'back'));
+  await page.click('#retry');
+  await waitForHelpPage(page);
+});
+
+// WebAssembly without SIMD, as the page sees it.
+function refuseSimd() {
+  WebAssembly.validate = () => false;
+}
+
+test('without WebAssembly SIMD the portable program is fetched alone, and runs as the native one',
+     async (page) => {
+       const own = await ownSite(page);
+       try {
+         await own.page.addInitScript(refuseSimd);
+         const native = await runNative({}, []);
+         await own.page.goto(`${own.address}?world=glider-gun.wld`);
+         await waitForHelpPage(own.page);
+         const difference = firstDifference(await screenRows(own.page, 0, 480), native.screen);
+         check(difference === null, `the help page differs from the native one at ${difference}`);
+         const start = await libraryFile(own.page, 'glider-gun.wld');
+         await runAndSave(own.page);
+         const end = await waitForEnd(own.page);
+         check(end.code === 0, `exit code ${end.code}`);
+         const saved = await libraryFile(own.page, 'glider-gun.wld');
+         check(saved && worldGeneration(saved) > 0, 'no generation ran');
+         check(await nativeIdleForSave(start, saved) !== null,
+               `no native run saved the same bytes (generation ${worldGeneration(saved)})`);
+         await waitFor('the site kept for visits without a connection', async () =>
+           (await own.page.textContent('#site-note')).includes('kept in this browser'));
+         const fetched = new Set(own.server.served.requests.map((request) => request.name));
+         check(fetched.has('quorvin-portable.js') && fetched.has('quorvin-portable.wasm'),
+               `the portable program was not fetched: ${[...fetched]}`);
+         check(!fetched.has('quorvin.js') && !fetched.has('quorvin.wasm'),
+               `the program for SIMD was fetched too: ${[...fetched]}`);
+       } finally {
+         await stopServer(own.server);
+       }
+     });
+
+test('storage that cannot be used: the page says so with Retry, which loads the library once it can',
+     async (page, address) => {
+       await page.addInitScript(installStorageFaults, StorageFault);
+       const mine = await readFile(path.join(top, 'worlds/oscillators.wld'));
+       await page.goto(address);
+       await waitForHelpPage(page);
+       await chooseFile(page, 'mine.wld', mine);
+       await waitFor('the file added', async () =>
+         (await page.textContent('#library-message')).includes('Added \'mine.wld\''));
+       await setStorageFault(page, 'open-throws');
+       await page.reload();
+       await waitForHelpPage(page);
+       await waitFor('the sentence and Retry', async () =>
+         /^This browser's storage cannot be used .*; allow this site to store data, then Retry\.$/
+             .test(await page.textContent('#library-message')) && await retryShown(page, 'storage-retry'));
+       check(await libraryFile(page, 'mine.wld') === null, 'the stored library was loaded');
+       await setStorageFault(page, null);
+       await page.click('#storage-retry');
+       await waitForHelpPage(page);
+       await waitFor('the library loaded', async () => (await listedNames(page)).includes('mine.wld'));
+       check(!await retryShown(page, 'storage-retry'), 'Retry still shows');
+       check(await page.textContent('#library-message') === '', 'the storage\'s sentence stays');
+     });
+
+// Counts the page's requests to keep the site's storage.
+function countPersistRequests() {
+  window.quorvinPersistAsked = 0;
+  if (!navigator.storage) return;
+  navigator.storage.persist = () => {
+    ++window.quorvinPersistAsked;
+    return Promise.resolve(false);
+  };
+  navigator.storage.persisted = () => Promise.resolve(false);
+}
+
+test('the first file stored asks the browser once to keep the storage, and the page says what it kept',
+     async (page, address) => {
+       await page.addInitScript(countPersistRequests);
+       await page.goto(`${address}?world=glider-gun.wld`);
+       await waitForHelpPage(page);
+       await page.waitForTimeout(300);
+       check(await page.evaluate(() => window.quorvinPersistAsked) === 0,
+             'the page asked before it stored anything of the visitor\'s');
+       const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
+       await chooseFile(page, 'mine.wld', world);
+       await waitFor('the file added', async () =>
+         (await page.textContent('#library-message')).includes('Added \'mine.wld\''));
+       await waitFor('what the browser keeps said', async () =>
+         (await page.textContent('#library-kept')).includes('download the worlds you want to keep'));
+       await runAndSave(page);
+       check((await waitForEnd(page)).code === 0, 'the save did not end with 0');
+       check(await page.evaluate(() => window.quorvinPersistAsked) === 1,
+             `asked ${await page.evaluate(() => window.quorvinPersistAsked)} times`);
+       const text = await page.textContent('#library');
+       check(text.includes('The library lives in this browser') && text.includes('download it with its link'),
+             'the page does not say where the library lives and how to keep a copy');
+     });
+
+// Waits until the page's service worker keeps the site (the page says so).
+async function waitForSiteKept(page) {
+  await waitFor('the site kept for visits without a connection', async () =>
+    (await page.textContent('#site-note')).includes('Quorvin is kept in this browser'));
+}
+
+test('a second visit without a connection starts the program with the library as it was',
+     async (page) => {
+       const own = await ownSite(page);
+       let stopped = false;
+       try {
+         const world = await readFile(path.join(top, 'worlds/oscillators.wld'));
+         await own.page.goto(own.address);
+         await waitForHelpPage(own.page);
+         await chooseFile(own.page, 'mine.wld', world);
+         await waitFor('the file added', async () =>
+           (await own.page.textContent('#library-message')).includes('Added \'mine.wld\''));
+         await waitForSiteKept(own.page);
+         const names = await listedNames(own.page);
+         await stopServer(own.server);
+         stopped = true;
+         await own.page.goto(`${own.address}?world=mine.wld`);
+         await waitForHelpPage(own.page);
+         check(JSON.stringify(await listedNames(own.page)) === JSON.stringify(names),
+               `offline the library lists ${await listedNames(own.page)}`);
+         check(!await retryShown(own.page, 'retry'), 'offline the page shows a failure');
+         const kept = await libraryFile(own.page, 'mine.wld');
+         check(kept && kept.equals(world), 'the added world is not in the library offline');
+         await leaveHelpPage(own.page);
+         await own.page.keyboard.press('Control+c');
+         check((await waitForEnd(own.page)).code === 255, 'the world did not run offline');
+       } finally {
+         if (!stopped) await stopServer(own.server);
+       }
+     });
+
+test('the manifest and its icons are served and valid; no visit asks for a file the site lacks',
+     async (page) => {
+       const own = await ownSite(page);
+       try {
+         await own.page.goto(own.address);
+         await waitForHelpPage(own.page);
+         await waitForSiteKept(own.page);
+         const found = await own.page.evaluate(async () => {
+           const link = document.querySelector('link[rel="manifest"]');
+           const manifest = await (await fetch(link.href)).json();
+           const icons = [];
+           for (const icon of manifest.icons.filter((each) => each.type === 'image/png')) {
+             const response = await fetch(new URL(icon.src, link.href));
+             const picture = await createImageBitmap(await response.blob());
+             const canvas = document.createElement('canvas');
+             canvas.width = picture.width;
+             canvas.height = picture.height;
+             const context = canvas.getContext('2d');
+             context.drawImage(picture, 0, 0);
+             const data = context.getImageData(0, 0, picture.width, picture.height).data;
+             const colours = new Set();
+             for (let i = 0; i < data.length; i += 4) colours.add(`${data[i]},${data[i + 1]},${data[i + 2]}`);
+             icons.push({...icon, type: response.headers.get('Content-Type'),
+                         width: picture.width, height: picture.height, colours: colours.size});
+           }
+           const favicons = [...document.querySelectorAll('link[rel~="icon"]')].map((l) => l.href);
+           return {manifest, icons, favicons,
+                   theme: document.querySelector('meta[name="theme-color"]').content};
+         });
+         const {manifest, icons} = found;
+         check(manifest.name === 'Quorvin' && manifest.display === 'standalone' &&
+               /^#[0-9a-f]{6}$/i.test(manifest.theme_color) && manifest.start_url,
+               `manifest ${JSON.stringify(manifest)}`);
+         check(found.theme === manifest.theme_color, `theme colour ${found.theme}`);
+         for (const size of [192, 512]) {
+           const icon = icons.find((each) => each.sizes === `${size}x${size}`);
+           check(icon && icon.type === 'image/png' && icon.width === size && icon.height === size &&
+                 icon.colours >= 3, `the ${size} px icon: ${JSON.stringify(icon)}`);
+         }
+         check(found.favicons.length > 0, 'no icon for the page');
+         await own.page.reload();
+         await waitForHelpPage(own.page);
+         const missing = own.server.served.requests.filter((request) => request.status >= 400);
+         check(missing.length === 0, `asked for and not served: ${JSON.stringify(missing)}`);
+         check(own.server.served.requests.some((request) => request.name === 'icon.svg'),
+               'the page\'s icon was never fetched');
+       } finally {
+         await stopServer(own.server);
+       }
+     });
+
+// `promise`, or a rejection naming `description` after WaitLimit.
+function bounded(description, promise) {
+  let timer;
+  return Promise.race([promise, new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`no answer within ${WaitLimit} ms: ${description}`)),
+                       WaitLimit);
+  })]).finally(() => clearTimeout(timer));
+}
+
+// The build's name of a site, as its service worker holds it.
+async function siteBuild(folder) {
+  const worker = await readFile(path.join(folder, 'service_worker.js'), 'utf8');
+  return /build: '([0-9a-f]+)'/.exec(worker)[1];
+}
+
+test('a new build of the site replaces the old one whole once its pages are closed, its cache deleted',
+     async (page) => {
+       const folder = await mkdtemp(path.join(os.tmpdir(), 'quorvin-web-build-'));
+       let own = null;
+       try {
+         await cp(site, folder, {recursive: true});
+         own = await ownSite(page, folder);
+         await own.page.goto(own.address);
+         await waitForHelpPage(own.page);
+         await waitForSiteKept(own.page);
+         const first = await siteBuild(folder);
+         const kept = () => bounded('the caches', own.page.evaluate(() => caches.keys()));
+         check(JSON.stringify(await kept()) === JSON.stringify([`quorvin-${first}`]),
+               `caches ${await kept()}`);
+         // Another build: a page file changed, the site made again.
+         const marker = '/* another build */\n';
+         await writeFile(path.join(folder, 'page.css'),
+                         (await readFile(path.join(folder, 'page.css'), 'utf8')) + marker);
+         execFileSync('cmake', [`-DSITE=${folder}`, `-DPAGE=${path.join(top, 'web')}`,
+                                `-DSIMD=${existsSync(path.join(folder, 'quorvin-portable.js')) ? 'ON' : 'OFF'}`,
+                                '-P', path.join(top, 'web/make_site.cmake')], {stdio: 'pipe'});
+         const second = await siteBuild(folder);
+         check(second !== first, 'the build\'s name did not change with a file');
+         // The next visit runs the old build whole and finds the new one.
+         await own.page.reload();
+         await waitForHelpPage(own.page);
+         await waitFor('the new build waiting', async () =>
+           (await own.page.textContent('#site-note')).includes('A new version of Quorvin has been fetched'));
+         const css = () => bounded('page.css',
+                                   own.page.evaluate(async () => (await fetch('page.css')).text()));
+         check(!(await css()).includes(marker), 'the old build\'s page got a file of the new one');
+         // Once no page of the old build is open, the next visit runs the
+         // new build, and only its cache is left.
+         const deadline = Date.now() + WaitLimit;
+         for (;;) {
+           await own.page.goto('about:blank');
+           await own.page.waitForTimeout(500);
+           await bounded('the visit', own.page.goto(own.address));
+           await waitForHelpPage(own.page);
+           const names = await kept();
+           const marked = (await css()).includes(marker);
+           if (JSON.stringify(names) === JSON.stringify([`quorvin-${second}`])) {
+             check(marked, 'the new build\'s page has the old page.css');
+             break;
+           }
+           check(!marked, 'a page of the old build got a file of the new one');
+           check(Date.now() < deadline, `the new build never took over: caches ${names}`);
+         }
+       } finally {
+         if (own) await stopServer(own.server);
+         await rm(folder, {recursive: true, force: true});
+       }
+     });
 
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);

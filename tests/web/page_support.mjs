@@ -1,7 +1,7 @@
 // What the browser tests and the browser benchmark share: the site served
 // from a local server, bounded waits on the page, and opening it on a world.
 import {createServer} from 'node:http';
-import {readFile} from 'node:fs/promises';
+import {readFile, stat} from 'node:fs/promises';
 import path from 'node:path';
 
 // The longest any wait on the page may take.
@@ -13,38 +13,135 @@ const ContentTypes = {
   '.mjs': 'text/javascript',
   '.css': 'text/css',
   '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
 };
 
-// Serves the folder `site` on 127.0.0.1 at a free port; resolves to the
-// server (its address() gives the port). Nothing outside `site` is served.
+// The compressed copies the site holds beside a file, by the name the
+// Accept-Encoding header gives them, in the order they are preferred.
+const Encodings = [['br', '.br'], ['gzip', '.gz']];
+
+function chosenEncoding(accepted) {
+  const names = (accepted ?? '').split(',').map((part) => part.split(';')[0].trim());
+  return Encodings.filter(([name]) => names.includes(name));
+}
+
+// Serves the folder `site` on 127.0.0.1 at a free port, as a static host
+// does: a file's precompressed copy (NAME.br, NAME.gz) where the browser
+// accepts it, with Last-Modified and ETag and 304 for a request that has the
+// file already; nothing outside the folder. Resolves to the server (its
+// address() gives the port), whose `served` may be changed while it runs:
+//   served.site      the folder served
+//   served.faults    file name (as in the site, 'index.html' for the folder's
+//                    address) -> an HTTP status to answer instead, bytes to
+//                    send instead of the file's, or 'stall' (the headers, then
+//                    nothing until the server stops)
+//   served.requests  every request answered: {name, method, status, encoding, bytes}
+//                    (bytes sent, headers included)
 // While the server's `pagePrelude` is set (a function giving script text), a
-// page's HTML gets that script first in its head, unstored, for an engine
-// whose driver cannot run scripts before the page's own (engines.mjs).
+// page's HTML gets that script first in its head, unstored and uncompressed,
+// for an engine whose driver cannot run scripts before the page's own
+// (engines.mjs).
 export function serveSite(site) {
+  const served = {site, faults: new Map(), requests: [], stalled: new Set()};
   const server = createServer(async (request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
-    const relative = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
-    const file = path.join(site, relative);
-    if (!file.startsWith(site + path.sep)) {
-      response.writeHead(403).end();
+    let name;
+    try {
+      name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
+    } catch {
+      name = '';
+    }
+    const file = path.join(served.site, name);
+    const entry = {name, method: request.method, status: 200, encoding: null, bytes: 0};
+    served.requests.push(entry);
+    let bodyBytes = 0;
+    const answer = (status, headers = {}, body = null) => {
+      entry.status = status;
+      response.writeHead(status, headers);
+      if (body && request.method !== 'HEAD') bodyBytes = body.length;
+      response.end(request.method === 'HEAD' ? null : body);
+    };
+    response.on('finish', () => {
+      entry.bytes = bodyBytes + String(response._header ?? '').length;
+    });
+    if (!file.startsWith(served.site + path.sep)) {
+      answer(403);
+      return;
+    }
+    const fault = served.faults.get(name);
+    if (typeof fault === 'number') {
+      answer(fault);
+      return;
+    }
+    if (Buffer.isBuffer(fault)) {
+      answer(200, {'Content-Type': ContentTypes[path.extname(file)] ?? 'application/octet-stream',
+                   'Content-Length': fault.length}, fault);
       return;
     }
     try {
-      let body = await readFile(file);
-      const headers = {'Content-Type': ContentTypes[path.extname(file)] ?? 'application/octet-stream'};
+      const type = ContentTypes[path.extname(file)] ?? 'application/octet-stream';
       const prelude = server.pagePrelude?.();
       if (prelude && path.extname(file) === '.html') {
         const script = `<script>${prelude.replaceAll('</', '<\\/')}</script>`;
-        body = body.toString('utf8').replace(/<head[^>]*>/i, (head) => head + script);
-        headers['Cache-Control'] = 'no-store';
+        const page = Buffer.from((await readFile(file)).toString('utf8')
+            .replace(/<head[^>]*>/i, (head) => head + script), 'utf8');
+        answer(200, {'Content-Type': type, 'Cache-Control': 'no-store',
+                     'Content-Length': page.length}, page);
+        return;
       }
-      response.writeHead(200, headers);
-      response.end(body);
+      let sent = file;
+      let encoding = null;
+      for (const [candidate, suffix] of chosenEncoding(request.headers['accept-encoding'])) {
+        try {
+          await stat(file + suffix);
+          sent = file + suffix;
+          encoding = candidate;
+          break;
+        } catch {
+          // no copy in this encoding
+        }
+      }
+      const status = await stat(sent);
+      const body = await readFile(sent);
+      const tag = `"${status.size}-${Math.floor(status.mtimeMs)}${encoding ? '-' + encoding : ''}"`;
+      const headers = {
+        'Content-Type': type,
+        'Last-Modified': new Date(Math.floor(status.mtimeMs / 1000) * 1000).toUTCString(),
+        'ETag': tag,
+        'Vary': 'Accept-Encoding',
+      };
+      if (encoding) headers['Content-Encoding'] = encoding;
+      entry.encoding = encoding;
+      if (request.headers['if-none-match'] === tag) {
+        answer(304, headers);
+        return;
+      }
+      if (fault === 'stall') {
+        entry.status = 200;
+        response.writeHead(200, {...headers, 'Content-Length': body.length});
+        response.flushHeaders();
+        served.stalled.add(response);
+        return;
+      }
+      answer(200, {...headers, 'Content-Length': body.length}, body);
     } catch {
-      response.writeHead(404).end();
+      answer(404);
     }
   });
+  server.served = served;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// Stops a server of serveSite at once, its open and stalled answers cut.
+export function stopServer(server) {
+  for (const response of server.served.stalled) response.destroy();
+  server.served.stalled.clear();
+  return new Promise((resolve) => {
+    server.close(() => resolve());
+    server.closeAllConnections();
+  });
 }
 
 // Waits until `check` resolves true, looking every 50 ms; throws, naming
