@@ -80,9 +80,14 @@ function libraryQuestionFor(name) {
 function showLibrary(focusKey) {
   var list = document.getElementById('files');
   var focused = document.activeElement;
-  if (!focusKey && focused && list.contains(focused)) focusKey = focused.dataset.focusKey;
   var names = libraryFileNames();
   if (libraryQuestion && names.indexOf(libraryQuestion.name) < 0) libraryQuestion = null;
+  // A list that shows all this already stays as it is, so that a click or the
+  // focus on one of its controls is never lost to a list made anew.
+  var shows = JSON.stringify([names, libraryQuestion]);
+  if (!focusKey && shows === list.dataset.shows) return;
+  list.dataset.shows = shows;
+  if (!focusKey && focused && list.contains(focused)) focusKey = focused.dataset.focusKey;
   list.textContent = '';
   names.forEach(function(name) {
     var item = document.createElement('li');

@@ -74,7 +74,9 @@ function showStoreOutcome(error) {
   }
 }
 
-onLibraryStored = showStoreOutcome;
+// Through window: without library_storage.js (a file the server did not send)
+// the loader says what failed, and this must not fail on its own.
+window.onLibraryStored = showStoreOutcome;
 
 function persistLibrary(then) {
   syncLibrary(false, function(error) {

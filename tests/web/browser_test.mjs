@@ -1783,8 +1783,12 @@ test('without WebAssembly SIMD the portable program is fetched alone, and runs a
          check(saved && worldGeneration(saved) > 0, 'no generation ran');
          check(await nativeIdleForSave(start, saved) !== null,
                `no native run saved the same bytes (generation ${worldGeneration(saved)})`);
-         await waitFor('the site kept for visits without a connection', async () =>
-           (await own.page.textContent('#site-note')).includes('kept in this browser'));
+         // In WebKit a page with scripts of the test's registers no service
+         // worker (engines.mjs); elsewhere the worker's fetches count too.
+         if (own.page.engine !== 'webkit') {
+           await waitFor('the site kept for visits without a connection', async () =>
+             (await own.page.textContent('#site-note')).includes('kept in this browser'));
+         }
          const fetched = new Set(own.server.served.requests.map((request) => request.name));
          check(fetched.has('quorvin-portable.js') && fetched.has('quorvin-portable.wasm'),
                `the portable program was not fetched: ${[...fetched]}`);
@@ -1846,7 +1850,9 @@ test('the first file stored asks the browser once to keep the storage, and the p
          (await page.textContent('#library-kept')).includes('download the worlds you want to keep'));
        await runAndSave(page);
        check((await waitForEnd(page)).code === 0, 'the save did not end with 0');
-       check(await page.evaluate(() => window.quorvinPersistAsked) === 1,
+       // A browser without the storage manager (WebKitGTK) cannot be asked.
+       const canAsk = await page.evaluate(() => Boolean(navigator.storage && navigator.storage.persist));
+       check(await page.evaluate(() => window.quorvinPersistAsked) === (canAsk ? 1 : 0),
              `asked ${await page.evaluate(() => window.quorvinPersistAsked)} times`);
        const text = await page.textContent('#library');
        check(text.includes('The library lives in this browser') && text.includes('download it with its link'),
@@ -1988,10 +1994,13 @@ test('a new build of the site replaces the old one whole once its pages are clos
          check(!(await css()).includes(marker), 'the old build\'s page got a file of the new one');
          // Once no page of the old build is open, the next visit runs the
          // new build, and only its cache is left.
+         // The page is closed, not sent elsewhere: a browser may keep a page
+         // it left in its history (Firefox does), still of the old build.
          const deadline = Date.now() + WaitLimit;
          for (;;) {
-           await own.page.goto('about:blank');
-           await own.page.waitForTimeout(500);
+           await own.page.close();
+           await page.waitForTimeout(500);
+           own.page = await page.context().newPage();
            await bounded('the visit', own.page.goto(own.address));
            await waitForHelpPage(own.page);
            const names = await kept();

@@ -19,7 +19,7 @@ import {createConnection, createServer} from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
-import {waitFor, WaitLimit} from './page_support.mjs';
+import {setPagePrelude, waitFor, WaitLimit} from './page_support.mjs';
 
 export const EngineNames = ['chromium', 'firefox', 'webkit'];
 
@@ -815,7 +815,22 @@ class WebKitEngine {
     this.server = server;
     // The scripts of the context now open, put into every page it loads.
     this.initScripts = [];
-    server.pagePrelude = () => [WebKitEngine.errorKeeper(), ...this.initScripts].join(';\n');
+    // A page its service worker serves comes from the worker's cache, without
+    // the context's scripts: while a context has scripts of its own, its
+    // pages register no service worker, so that every page comes from the
+    // server with them. (A test that needs both in WebKit says so.)
+    setPagePrelude(() => [
+      WebKitEngine.errorKeeper(),
+      ...(this.initScripts.length > 0 ? [WebKitEngine.noServiceWorker()] : []),
+      ...this.initScripts,
+    ].join(';\n'));
+  }
+
+  // Makes the page's registering of a service worker wait for ever.
+  static noServiceWorker() {
+    return callSource(() => {
+      if (navigator.serviceWorker) navigator.serviceWorker.register = () => new Promise(() => {});
+    });
   }
 
   // Keeps every error the page throws in its session storage, which lasts
@@ -986,7 +1001,7 @@ class WebKitEngine {
   }
 
   async close() {
-    this.server.pagePrelude = null;
+    setPagePrelude(null);
     for (const driver of this.drivers) await stopGroup(driver.process);
     await stopGroup(this.xvfb.process);
     removeFolder(this.home);

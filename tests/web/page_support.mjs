@@ -18,6 +18,12 @@ const ContentTypes = {
   '.png': 'image/png',
 };
 
+// The script every page's HTML gets first (a function giving its text), or null.
+let pagePrelude = null;
+export function setPagePrelude(prelude) {
+  pagePrelude = prelude;
+}
+
 // The compressed copies the site holds beside a file, by the name the
 // Accept-Encoding header gives them, in the order they are preferred.
 const Encodings = [['br', '.br'], ['gzip', '.gz']];
@@ -39,10 +45,10 @@ function chosenEncoding(accepted) {
 //                    nothing until the server stops)
 //   served.requests  every request answered: {name, method, status, encoding, bytes}
 //                    (bytes sent, headers included)
-// While the server's `pagePrelude` is set (a function giving script text), a
-// page's HTML gets that script first in its head, unstored and uncompressed,
-// for an engine whose driver cannot run scripts before the page's own
-// (engines.mjs).
+// While a page prelude is set (setPagePrelude), a page the browser opens gets
+// that script first in its head, unstored and uncompressed, from every server
+// of the run, for an engine whose driver cannot run scripts before the page's
+// own (engines.mjs).
 export function serveSite(site) {
   const served = {site, faults: new Map(), requests: [], stalled: new Set()};
   const server = createServer(async (request, response) => {
@@ -82,7 +88,11 @@ export function serveSite(site) {
     }
     try {
       const type = ContentTypes[path.extname(file)] ?? 'application/octet-stream';
-      const prelude = server.pagePrelude?.();
+      // Only into a page the browser opens (which asks for HTML; not every
+      // engine says it navigates): the service worker's own fetch of the
+      // HTML, which asks for anything, checks it against the build.
+      const opened = (request.headers.accept ?? '').includes('text/html');
+      const prelude = opened ? pagePrelude?.() : null;
       if (prelude && path.extname(file) === '.html') {
         const script = `<script>${prelude.replaceAll('</', '<\\/')}</script>`;
         const page = Buffer.from((await readFile(file)).toString('utf8')
