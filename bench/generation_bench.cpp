@@ -1,10 +1,13 @@
 // The generation step against the plain cell-by-cell reference step, on the
-// same worlds in one run.
+// same worlds in one run, and against the floor: one memcpy of a byte grid of
+// the largest world, what merely reading and writing one grid once costs.
 //
 // Every benchmark iteration restores a prepared world and steps it 1000
 // times, so each iteration covers the same generations; the times reported
-// are per generation. With --table the usual report goes to stderr and a
-// markdown table of medians (world, reference, fast, ratio) to stdout.
+// are per generation. The floor copies the grid 1000 times an iteration
+// (hot in the cache, as the step's grids are). With --table the usual report
+// goes to stderr and a markdown table of medians (world, reference, fast,
+// ratio; then the step over the floor) to stdout.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -79,6 +82,21 @@ void NaiveNextGeneration() {
   Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
 }
 
+// One memcpy of a grid of 255 x 256 bytes (64 KiB) into another.
+void Floor(benchmark::State& state) {
+  constexpr std::size_t Bytes = 255 * 256;
+  std::vector<std::uint8_t> from(Bytes), to(Bytes);
+  for (std::size_t i = 0; i < Bytes; ++i)
+    from[i] = static_cast<std::uint8_t>(i * 131 % 7 == 0);
+  for (auto _ : state) {
+    for (int k = 0; k < StepsPerIteration; ++k) {
+      std::memcpy(to.data(), from.data(), Bytes);
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+    }
+  }
+}
+
 void RunScene(benchmark::State& state, const Scene& scene, void (*step)(), StepKernels kernels) {
   ResetWorldState();
   AllocWorld(scene.w, scene.h);
@@ -130,6 +148,23 @@ void PrintTable(std::FILE* out, const MedianReporter& reporter, const std::vecto
     }
     std::fprintf(out, "\n");
   }
+  // The young soup against the floor, and the SSE2 kernels against the best.
+  const double floor = reporter.Microseconds("floor/memcpy") / StepsPerIteration;
+  const Scene& soup = scenes.front();
+  const char* const best = sse2 ? "AVX2 kernels" : "best kernels";
+  for (const char* step : {"fast", "sse2"}) {
+    const double measured = time(soup, step);
+    if (measured <= 0 || floor <= 0) continue;
+    PrintRow(out,
+             soup.label + ", fast step, " + (std::strcmp(step, "sse2") == 0 ? "SSE2 kernels" : best) +
+                 ", against the floor (step us/gen; one memcpy of the 255 x 256 grid, 64 KiB, us)",
+             FormatMicroseconds(measured), FormatMicroseconds(floor), measured / floor);
+  }
+  if (sse2 && time(soup, "sse2") > 0 && time(soup, "fast") > 0) {
+    PrintRow(out, soup.label + ", fast step, SSE2 kernels against AVX2 (SSE2 us/gen; AVX2 us/gen)",
+             FormatMicroseconds(time(soup, "sse2")), FormatMicroseconds(time(soup, "fast")),
+             time(soup, "sse2") / time(soup, "fast"));
+  }
 }
 
 }  // namespace
@@ -140,6 +175,7 @@ int main(int argc, char** argv) {
   if (!quorvin::InitializeBenchmarks(argc, argv, table)) return 1;
 
   static const std::vector<quorvin::Scene> scenes = quorvin::Scenes();
+  benchmark::RegisterBenchmark("floor/memcpy", quorvin::Floor)->Unit(benchmark::kMicrosecond);
   for (const quorvin::Scene& scene : scenes) {
     const quorvin::StepKernels best = quorvin::BestStepKernels();
     benchmark::RegisterBenchmark((scene.name + "/naive").c_str(), quorvin::RunScene, scene,
