@@ -1,40 +1,51 @@
-// The generation step, done in two passes.
+// The generation step.
 //
-// The rule pass reads Cells and Counts as one array, a vector of cells at a
-// time: the new age of a cell depends only on its own age and count, never on
-// where it sits, so rows and wrapping play no part there. It writes the new
-// ages and records which cells were born or died.
+// Between generations the step keeps the world in a form of its own: the
+// live cells one bit a cell, and beside them the live cells younger than
+// MaxAge (generation_kernels.h). The rule works on the bits: for each row it
+// sums the live cells of the three rows above, at and below each column with
+// bit operations, 64 columns to a word, then the sums of three columns side by
+// side, which gives every cell the number of live cells in the 3 x 3 square
+// around it and so the next generation's bits. The ages are bytes and are
+// rewritten only in the chunks of a row (16 or 32 cells, a byte vector) where
+// a cell is born or dies or a live cell is younger than MaxAge: a chunk of
+// dead cells, or of cells that stay alive at MaxAge, is not touched.
 //
-// The count pass then brings Counts up to date around those cells, adding 1
-// (birth) or 255 (death) to the count of each of the eight neighbour offsets,
-// as AddToNeighbours does. The additions are taken modulo 256 and commute, and
-// no cell's outcome in the rule pass depends on them, so doing them after the
-// whole rule pass gives the same bytes as doing them into NextCounts during
-// it; NextCounts serves only as room for the step's own work.
+// Counts is not kept up to date by the step: the counts of a generation are
+// those of its live cells, so they are written out of the bits only when
+// something asks for them (BringCountsUpToDate, which the world store's own
+// operations call before they touch the grids). Until then Counts keeps the
+// values it had when the step took the world over.
 //
-// When few cells change, their positions go into a list and each change is
-// applied on its own. When many change, the rule pass writes a grid of
-// changes (0, 1 or 255 per cell) into NextCounts instead, and one branch-free
-// pass over the rows adds each cell's eight neighbour changes. Which way to go
-// is guessed from the step before; a list that overflows turns into the grid
-// on the way. Both ways follow the eight offsets with the wrap rule of the
-// torus, so a world one or two cells wide or high gets a cell's change once
-// per offset that reaches it, as the neighbour counts require.
+// The step takes the world over from the grids whenever it has not run since
+// Counts was last brought up to date or rewritten: it reads the bits out of
+// Cells and checks that Counts holds exactly the counts of those cells. When
+// it does not (no world the program makes has such counts, but the rule is
+// defined on them), the step applies the rule to Counts as it stands and adds
+// each change to the counts around it, cell by cell, as the plain algorithm
+// does, and takes the grids as they are again the next time.
 //
-// The whole-grid passes are vector kernels (generation_kernels.inc, built
-// portable, for SSE2 and for AVX2; the best the processor runs is used).
-// Worlds of fewer than 64 cells take the rule cell by cell into the list.
+// A world in which no cell changed and none is younger than MaxAge stays as
+// it is for ever: the step then only counts the generation.
+//
+// The wrap rule of the torus: the rows above the first and below the last
+// are copies of the last and the first row, and the columns left of the first
+// and right of the last come from the last and the first cell of the row. In
+// a world one or two cells wide or high the same cell is reached through
+// several offsets and is counted once for each, as the neighbour counts require.
+//
+// The kernels (generation_kernels.inc) are built portable, for SSE2 and for
+// AVX2; the best the processor runs is used, and all give the same bits.
 #include "world/generation.h"
+
+#include <cstdint>
+#include <utility>
 
 #include "platform/vector_kernels.h"
 #include "world/generation_kernels.h"
 #include "world/world.h"
 
 namespace quorvin {
-
-namespace step {
-std::uint32_t LastStepChanges = 0;
-}  // namespace step
 
 namespace {
 
@@ -44,22 +55,67 @@ constexpr KernelsNeed<StepKernels> StepKernelNeeds[] = {
     {StepKernels::Sse2, InstructionSet::Sse2},
 };
 
-}  // namespace
+// Whether the step has run since Counts was last brought up to date or
+// rewritten: then the world is the step's bits, and Counts is behind them.
+bool counts_behind = false;
+// Whether the alive and next planes have changed places (an odd number of steps).
+bool planes_swapped = false;
+// Whether the last step changed nothing and left no cell younger than MaxAge.
+bool settled = false;
 
-StepKernels ActiveStepKernels = BestStepKernels();
+// The list of changes of the cell-by-cell step, then the three planes.
+std::uint16_t* ChangeList() {
+  return reinterpret_cast<std::uint16_t*>(StepScratch);
+}
 
-namespace {
+step::Planes CurrentPlanes() {
+  const std::uint32_t w = WorldWidth;
+  const std::uint32_t h = WorldHeight;
+  const std::size_t plane = StepPlaneWords(w, h);
+  // The planes start on the first 32-byte boundary after the list.
+  auto start = reinterpret_cast<std::uintptr_t>(StepScratch + 2 * std::size_t{GridSize});
+  start = (start + 31) & ~std::uintptr_t{31};
+  auto* const words = reinterpret_cast<std::uint64_t*>(start);
+  step::Planes planes{words, words + plane, words + 2 * plane, (w + 63) / 64, StepPlaneStride(h)};
+  if (planes_swapped) std::swap(planes.alive, planes.next);
+  return planes;
+}
 
-const step::KernelSet& Kernels(StepKernels kernels) {
+// The active set's kernel, called by name: not through a pointer, so that the
+// browser build's Asyncify sees that it never waits.
 #if defined(QUORVIN_HAS_256_BIT_KERNELS)
-  if (kernels == StepKernels::Avx2) return step::avx2::Kernels;
+#define QUORVIN_IF_AVX2(call) \
+  if (ActiveStepKernels == StepKernels::Avx2) return step::avx2::call;
+#else
+#define QUORVIN_IF_AVX2(call)
 #endif
 #if defined(QUORVIN_HAS_128_BIT_KERNELS)
-  if (kernels == StepKernels::Sse2) return step::sse2::Kernels;
+#define QUORVIN_IF_SSE2(call) \
+  if (ActiveStepKernels == StepKernels::Sse2) return step::sse2::call;
+#else
+#define QUORVIN_IF_SSE2(call)
 #endif
-  (void)kernels;
-  return step::portable::Kernels;
+#define QUORVIN_ACTIVE_KERNEL(call) \
+  QUORVIN_IF_AVX2(call)             \
+  QUORVIN_IF_SSE2(call)             \
+  return step::portable::call;
+
+void LoadPlanes(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(LoadPlanes(planes))
 }
+bool CountsMatch(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(CountsMatch(planes, Counts))
+}
+void WriteCounts(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(WriteCounts(planes, Counts))
+}
+step::StepOutcome StepPlanes(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(StepPlanes(planes))
+}
+
+#undef QUORVIN_ACTIVE_KERNEL
+#undef QUORVIN_IF_SSE2
+#undef QUORVIN_IF_AVX2
 
 // Applies listed changes one by one, each to the counts of its eight offsets.
 void ApplyList(const std::uint16_t* list, std::uint32_t listed) {
@@ -97,8 +153,7 @@ void ApplyList(const std::uint16_t* list, std::uint32_t listed) {
   }
 }
 
-// The rule cell by cell with the changes listed: for worlds too small for
-// the kernels' blocks of 64 cells to pay.
+// The rule cell by cell on Counts as it stands, with the changes listed.
 std::uint32_t ListChangesOneByOne(std::uint16_t* list) {
   std::uint32_t listed = 0;
   for (std::uint32_t i = 0; i < GridSize; ++i) {
@@ -115,7 +170,13 @@ std::uint32_t ListChangesOneByOne(std::uint16_t* list) {
   return listed;
 }
 
+void CountGeneration() {
+  Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
+}
+
 }  // namespace
+
+StepKernels ActiveStepKernels = BestStepKernels();
 
 bool StepKernelsSupported(StepKernels kernels) {
   return KernelsRunHere<StepKernels>(kernels, StepKernelNeeds);
@@ -126,30 +187,39 @@ StepKernels BestStepKernels() {
 }
 
 void NextGeneration() {
-  if (GridSize < 64) {
-    auto* list = reinterpret_cast<std::uint16_t*>(StepScratch);
-    ApplyList(list, ListChangesOneByOne(list));
-    Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
-    return;
-  }
-  const step::KernelSet& kernels = Kernels(ActiveStepKernels);
-  // Applying the changes from the list pays until there is about one change
-  // for every 64 cells (measured on young soups and their ash).
-  const std::uint32_t many = GridSize / 64 + 8;
-  if (step::LastStepChanges > many) {
-    step::LastStepChanges = kernels.rule_to_grid(NextCounts);
-    kernels.apply_grid(NextCounts);
-  } else {
-    step::ChangeRecord record{reinterpret_cast<std::uint16_t*>(StepScratch), 0, many, nullptr};
-    kernels.rule_listing(record, NextCounts);
-    if (record.grid != nullptr) {
-      kernels.apply_grid(record.grid);
-    } else {
-      ApplyList(record.list, record.listed);
+  if (!counts_behind) {
+    planes_swapped = false;
+    const step::Planes planes = CurrentPlanes();
+    LoadPlanes(planes);
+    if (!CountsMatch(planes)) {
+      std::uint16_t* const list = ChangeList();
+      ApplyList(list, ListChangesOneByOne(list));
+      CountGeneration();
+      return;
     }
-    step::LastStepChanges = record.listed;
+    counts_behind = true;
+    settled = false;
   }
-  Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
+  if (!settled) {
+    const step::StepOutcome outcome = StepPlanes(CurrentPlanes());
+    planes_swapped = !planes_swapped;
+    settled = !outcome.changed && !outcome.young;
+  }
+  CountGeneration();
 }
+
+void BringCountsUpToDate() {
+  if (!counts_behind) return;
+  WriteCounts(CurrentPlanes());
+  counts_behind = false;
+}
+
+namespace step {
+
+void ForgetPlanes() {
+  counts_behind = false;
+}
+
+}  // namespace step
 
 }  // namespace quorvin

@@ -1,73 +1,63 @@
-// Inside the generation step: what the rule pass leaves behind, and the sets
-// of kernels (portable, SSE2, AVX2) that do the whole-grid work.
+// Inside the generation step: the world as the step keeps it between
+// generations (one bit a cell), and the kernels (portable, SSE2, AVX2) that
+// do the whole-grid work.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/kernel_target.h"
 #include "world/world.h"
 
 namespace quorvin::step {
 
-// Cells born or died in the last step. It only steers how the next step
-// records its changes, never what they are; ResetWorldState sets it to 0.
-extern std::uint32_t LastStepChanges;
-
-// Where the rule pass leaves the cells that were born or died.
-struct ChangeRecord {
-  std::uint16_t* list;     // positions, in rising order, while `grid` is null
-  std::uint32_t listed;    // entries in `list`
-  std::uint32_t capacity;  // beyond this many, the changes go into a grid instead
-  std::uint8_t* grid;      // 0, 1 or 255 for every cell once the record switched to it
+// The live cells of a generation, and the cells among them younger than
+// MaxAge, one bit a cell. A row of the world is `words` 64-bit words (cell x
+// of the row, from 0, is bit x % 64 of word x / 64; the bits past the row's
+// end are 0). Each word column is kept top to bottom, `stride` words long:
+// entry y (1..h) is row y, entry 0 a copy of row h and entry h + 1 a copy of
+// row 1 (the rows above and below across the edge of the torus), and the
+// entries after it give room for a kernel's last block of rows to run past
+// the bottom (StepPlaneStride in world.h). So word i of row y is
+// plane[i * stride + y].
+struct Planes {
+  std::uint64_t* alive;  // the current generation's live cells
+  std::uint64_t* next;   // room for the next generation's
+  std::uint64_t* young;  // live cells of an age below MaxAge (rows 1..h only)
+  std::uint32_t words;
+  std::uint32_t stride;
 };
 
-// Adds the changes of one block of cells (mask bit k for cell start + k) to
-// the list.
-inline void ListChanges(ChangeRecord& record, std::uint32_t start, std::uint64_t mask) {
-  while (mask != 0) {
-    record.list[record.listed++] = static_cast<std::uint16_t>(start + std::countr_zero(mask));
-    mask &= mask - 1;
-  }
-}
+// Makes the step take the world over from the grids at its next run: Counts
+// was rewritten, or the world replaced.
+void ForgetPlanes();
 
-// Moves the record from its list to `grid` once the list has grown past its
-// capacity. Cells before `end` have their new ages, so their changes can be
-// rebuilt from the list: a new age of 1 is a birth, 0 a death.
-inline void SwitchToGridIfFull(ChangeRecord& record, std::uint32_t end, std::uint8_t* grid) {
-  if (record.listed <= record.capacity) return;
-  record.grid = grid;
-  std::memset(grid, 0, end);
-  for (std::uint32_t k = 0; k < record.listed; ++k) {
-    const std::uint16_t position = record.list[k];
-    grid[position] = Cells[position] != 0 ? 1 : 255;
-  }
-}
-
-// One set of kernels, all working on the world's grids.
-struct KernelSet {
-  // The rule over every cell, with the changes listed (or put in `grid` when
-  // they are too many for the list).
-  void (*rule_listing)(ChangeRecord& record, std::uint8_t* grid);
-  // The rule over every cell, with the changes put in `grid`; returns how many there were.
-  std::uint32_t (*rule_to_grid)(std::uint8_t* grid);
-  // Adds to every count the changes at its eight neighbour offsets.
-  void (*apply_grid)(const std::uint8_t* grid);
+// What a step found.
+struct StepOutcome {
+  bool changed;  // some cell was born or died
+  bool young;    // some live cell is younger than MaxAge
 };
 
-namespace portable {
-extern const KernelSet Kernels;
-}
+// The kernels of each instruction set, called by name (not through pointers,
+// so that the browser build's Asyncify sees they never wait):
+//   LoadPlanes      alive and young from Cells, with the copied rows
+//   CountsMatch     whether `counts` holds the neighbour counts of `alive`
+//   WriteCounts     the neighbour counts of `alive` into `counts`
+//   StepPlanes      the rule from `alive` into `next`, with the copied rows,
+//                   the new ages into Cells and `young` brought up to date
+#define QUORVIN_STEP_KERNELS_OF(set)                                      \
+  namespace set {                                                         \
+  void LoadPlanes(const Planes& planes);                                  \
+  bool CountsMatch(const Planes& planes, const std::uint8_t* counts);     \
+  void WriteCounts(const Planes& planes, std::uint8_t* counts);           \
+  StepOutcome StepPlanes(const Planes& planes);                           \
+  }
+QUORVIN_STEP_KERNELS_OF(portable)
 #if defined(QUORVIN_HAS_128_BIT_KERNELS)
-namespace sse2 {
-extern const KernelSet Kernels;
-}
+QUORVIN_STEP_KERNELS_OF(sse2)
 #endif
 #if defined(QUORVIN_HAS_256_BIT_KERNELS)
-namespace avx2 {
-extern const KernelSet Kernels;
-}
+QUORVIN_STEP_KERNELS_OF(avx2)
 #endif
+#undef QUORVIN_STEP_KERNELS_OF
 
 }  // namespace quorvin::step

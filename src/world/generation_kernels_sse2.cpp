@@ -1,10 +1,14 @@
-// The step's kernels on SSE2, 16 cells at a time.
+// The step's kernels on SSE2: 16 cells of ages at a time, two rows of bits
+// at a time. In the browser build WebAssembly's SIMD runs them.
 #include "world/generation_kernels.h"
 
 #include "platform/kernel_target.h"
 
 #if defined(QUORVIN_HAS_128_BIT_KERNELS)
 #include <immintrin.h>
+
+#include <bit>
+#include <cstring>
 
 namespace quorvin::step::sse2 {
 namespace {
@@ -14,8 +18,46 @@ namespace {
 
 #include "platform/vector_ops_128.inc"
 
-QUORVIN_KERNEL_INLINE bool AllZero(Vec v) {
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF;
+QUORVIN_KERNEL_INLINE Vec Expand(std::uint32_t bits) {
+  // Each of the two bytes of bits eight times over, then each lane's own bit
+  // picked out.
+  __m128i spread = _mm_cvtsi32_si128(static_cast<int>(bits));
+  spread = _mm_unpacklo_epi8(spread, spread);
+  spread = _mm_unpacklo_epi16(spread, spread);
+  spread = _mm_unpacklo_epi32(spread, spread);
+  const __m128i bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+  return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
+}
+
+using Words = __m128i;
+constexpr std::uint32_t Rows = 2;
+
+QUORVIN_KERNEL_INLINE Words LoadWords(const std::uint64_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+QUORVIN_KERNEL_INLINE void StoreWords(std::uint64_t* p, Words v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+QUORVIN_KERNEL_INLINE Words SetWords(std::uint64_t value) {
+  return _mm_set1_epi64x(static_cast<long long>(value));
+}
+template <int n>
+QUORVIN_KERNEL_INLINE Words ShiftUp(Words v) {
+  return _mm_slli_epi64(v, n);
+}
+template <int n>
+QUORVIN_KERNEL_INLINE Words ShiftDown(Words v) {
+  return _mm_srli_epi64(v, n);
+}
+QUORVIN_KERNEL_INLINE Words ShiftUpBy(Words v, std::uint32_t n) {
+  return _mm_sll_epi64(v, _mm_cvtsi32_si128(static_cast<int>(n)));
+}
+QUORVIN_KERNEL_INLINE Words ShiftDownBy(Words v, std::uint32_t n) {
+  return _mm_srl_epi64(v, _mm_cvtsi32_si128(static_cast<int>(n)));
+}
+QUORVIN_KERNEL_INLINE std::uint32_t ZeroChunks(Words v) {
+  const __m128i zero = _mm_cmpeq_epi16(v, _mm_setzero_si128());
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(zero, zero))) & 0xFF;
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ struct Snapshot {
   std::int32_t generation;
 };
 
+// Counts brought up to date first, as every reader of it after a step does.
 Snapshot Take() {
+  BringCountsUpToDate();
   return {{Cells, Cells + GridSize}, {Counts, Counts + GridSize}, Generation};
 }
 
