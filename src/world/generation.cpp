@@ -52,33 +52,54 @@ namespace {
 // The vector kernels, fastest first, and what each needs of the processor.
 constexpr KernelsNeed<StepKernels> StepKernelNeeds[] = {
     {StepKernels::Avx2, InstructionSet::Avx2},
-    {StepKernels::Sse2, InstructionSet::Sse2},
+    {StepKernels::Ssse3, InstructionSet::Ssse3},
 };
 
 // Whether the step has run since Counts was last brought up to date or
 // rewritten: then the world is the step's bits, and Counts is behind them.
 bool counts_behind = false;
-// Whether the alive and next planes have changed places (an odd number of steps).
-bool planes_swapped = false;
-// Whether the last step changed nothing and left no cell younger than MaxAge.
+// Which of the three planes of live cells holds the current generation (the
+// one before is in the plane before it, round the three), and which of the
+// two rows of flags.
+std::uint32_t current_plane = 0;
+std::uint32_t current_flags = 0;
+// Steps since the world was read out of the grids (up to 2).
+std::uint32_t steps_since_load = 0;
+// Whether the last step found nothing to do: no cell born, dead or younger
+// than MaxAge. Then the next would find nothing either.
 bool settled = false;
+// Steps since the young bits were last brought back to exactly the cells
+// younger than MaxAge, and how many steps may pass before they are.
+std::uint32_t steps_since_young_counted = 0;
+constexpr std::uint32_t StepsBetweenYoungCounts = 64;
 
-// The list of changes of the cell-by-cell step, then the three planes.
+// The list of changes of the cell-by-cell step.
 std::uint16_t* ChangeList() {
   return reinterpret_cast<std::uint16_t*>(StepScratch);
 }
 
 step::Planes CurrentPlanes() {
-  const std::uint32_t w = WorldWidth;
-  const std::uint32_t h = WorldHeight;
-  const std::size_t plane = StepPlaneWords(w, h);
-  // The planes start on the first 32-byte boundary after the list.
-  auto start = reinterpret_cast<std::uintptr_t>(StepScratch + 2 * std::size_t{GridSize});
-  start = (start + 31) & ~std::uintptr_t{31};
-  auto* const words = reinterpret_cast<std::uint64_t*>(start);
-  step::Planes planes{words, words + plane, words + 2 * plane, (w + 63) / 64, StepPlaneStride(h)};
-  if (planes_swapped) std::swap(planes.alive, planes.next);
-  return planes;
+  static step::Layout layout;
+  layout = step::LayoutOf(WorldWidth, WorldHeight);
+  // The parts after the list start on 32-byte boundaries.
+  auto base = reinterpret_cast<std::uintptr_t>(StepScratch);
+  base = (base + 31) & ~std::uintptr_t{31};
+  auto* const room = reinterpret_cast<std::uint8_t*>(base);
+  auto* const planes = reinterpret_cast<std::uint64_t*>(room + layout.planes_at);
+  auto plane = [&](std::uint32_t k) { return planes + (k % 3) * layout.plane_words; };
+  std::uint8_t* const flags = room + layout.flags_at;
+  return {layout.shape,
+          layout.words,
+          layout.stride,
+          plane(current_plane),
+          plane(current_plane + 2),
+          plane(current_plane + 1),
+          planes + 3 * layout.plane_words,
+          flags + current_flags * layout.flag_bytes,
+          flags + (1 - current_flags) * layout.flag_bytes,
+          steps_since_load >= 1,
+          room + layout.lists_at,
+          &layout};
 }
 
 // The active set's kernel, called by name: not through a pointer, so that the
@@ -90,18 +111,21 @@ step::Planes CurrentPlanes() {
 #define QUORVIN_IF_AVX2(call)
 #endif
 #if defined(QUORVIN_HAS_128_BIT_KERNELS)
-#define QUORVIN_IF_SSE2(call) \
-  if (ActiveStepKernels == StepKernels::Sse2) return step::sse2::call;
+#define QUORVIN_IF_SSSE3(call) \
+  if (ActiveStepKernels == StepKernels::Ssse3) return step::ssse3::call;
 #else
-#define QUORVIN_IF_SSE2(call)
+#define QUORVIN_IF_SSSE3(call)
 #endif
 #define QUORVIN_ACTIVE_KERNEL(call) \
   QUORVIN_IF_AVX2(call)             \
-  QUORVIN_IF_SSE2(call)             \
+  QUORVIN_IF_SSSE3(call)            \
   return step::portable::call;
 
 void LoadPlanes(const step::Planes& planes) {
   QUORVIN_ACTIVE_KERNEL(LoadPlanes(planes))
+}
+void RecountYoung(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(RecountYoung(planes))
 }
 bool CountsMatch(const step::Planes& planes) {
   QUORVIN_ACTIVE_KERNEL(CountsMatch(planes, Counts))
@@ -109,12 +133,12 @@ bool CountsMatch(const step::Planes& planes) {
 void WriteCounts(const step::Planes& planes) {
   QUORVIN_ACTIVE_KERNEL(WriteCounts(planes, Counts))
 }
-step::StepOutcome StepPlanes(const step::Planes& planes) {
+bool StepPlanes(const step::Planes& planes) {
   QUORVIN_ACTIVE_KERNEL(StepPlanes(planes))
 }
 
 #undef QUORVIN_ACTIVE_KERNEL
-#undef QUORVIN_IF_SSE2
+#undef QUORVIN_IF_SSSE3
 #undef QUORVIN_IF_AVX2
 
 // Applies listed changes one by one, each to the counts of its eight offsets.
@@ -188,7 +212,9 @@ StepKernels BestStepKernels() {
 
 void NextGeneration() {
   if (!counts_behind) {
-    planes_swapped = false;
+    current_plane = 0;
+    current_flags = 0;
+    steps_since_load = 0;
     const step::Planes planes = CurrentPlanes();
     LoadPlanes(planes);
     if (!CountsMatch(planes)) {
@@ -199,11 +225,17 @@ void NextGeneration() {
     }
     counts_behind = true;
     settled = false;
+    steps_since_young_counted = 0;
   }
   if (!settled) {
-    const step::StepOutcome outcome = StepPlanes(CurrentPlanes());
-    planes_swapped = !planes_swapped;
-    settled = !outcome.changed && !outcome.young;
+    settled = !StepPlanes(CurrentPlanes());
+    current_plane = (current_plane + 1) % 3;
+    current_flags = 1 - current_flags;
+    if (steps_since_load < 1) ++steps_since_load;
+    if (++steps_since_young_counted == StepsBetweenYoungCounts) {
+      RecountYoung(CurrentPlanes());
+      steps_since_young_counted = 0;
+    }
   }
   CountGeneration();
 }
@@ -212,6 +244,10 @@ void BringCountsUpToDate() {
   if (!counts_behind) return;
   WriteCounts(CurrentPlanes());
   counts_behind = false;
+}
+
+std::size_t StepScratchBytes(std::uint32_t w, std::uint32_t h) {
+  return step::LayoutOf(w, h).bytes;
 }
 
 namespace step {

@@ -9,6 +9,8 @@
 
 #include <bit>
 #include <cstring>
+#include <initializer_list>
+#include <type_traits>
 
 namespace quorvin::step::avx2 {
 namespace {
@@ -57,6 +59,24 @@ QUORVIN_KERNEL_INLINE Words ShiftDownBy(Words v, std::uint32_t n) {
 QUORVIN_KERNEL_INLINE std::uint32_t ZeroChunks(Words v) {
   const __m256i zero = _mm256_cmpeq_epi32(v, _mm256_setzero_si256());
   return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(zero)));
+}
+
+using ChunkInt = std::uint32_t;
+
+// The eight 32-bit entries picked by `mask`, moved to the front.
+QUORVIN_KERNEL_INLINE std::uint32_t AppendChunks(ChunkInt* positions, ChunkInt* lives,
+                                                 std::uint32_t n, std::uint32_t mask,
+                                                 std::uint32_t first, const ChunkInt* offsets,
+                                                 Words bits) {
+  const __m256i order = _mm256_cvtepu8_epi32(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&SetBits.positions[mask])));
+  const __m256i at = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(offsets)),
+                                      _mm256_set1_epi32(static_cast<int>(first)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(positions + n),
+                      _mm256_permutevar8x32_epi32(at, order));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lives + n),
+                      _mm256_permutevar8x32_epi32(bits, order));
+  return n + SetBits.count[mask];
 }
 
 }  // namespace

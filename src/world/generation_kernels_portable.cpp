@@ -3,6 +3,8 @@
 // the vector kernels, and as their yardstick.
 #include <bit>
 #include <cstring>
+#include <initializer_list>
+#include <type_traits>
 
 #include "world/generation_kernels.h"
 
@@ -113,6 +115,20 @@ inline std::uint32_t ZeroChunks(Words v) {
   for (std::uint32_t c = 0; c < 64 / Lanes; ++c)
     zero |= static_cast<std::uint32_t>((v.bits >> (c * Lanes) & 0xFFFF) == 0) << c;
   return zero;
+}
+
+using ChunkInt = std::uint16_t;
+
+// Each of the four chunks of a word written, and counted when picked.
+inline std::uint32_t AppendChunks(ChunkInt* positions, ChunkInt* lives, std::uint32_t n,
+                                  std::uint32_t mask, std::uint32_t first, const ChunkInt* offsets,
+                                  Words bits) {
+  for (std::uint32_t c = 0; c < 64 / Lanes; ++c) {
+    positions[n] = static_cast<ChunkInt>(first + offsets[c]);
+    lives[n] = static_cast<ChunkInt>(bits.bits >> (c * Lanes));
+    n += mask >> c & 1;
+  }
+  return n;
 }
 
 }  // namespace

@@ -45,20 +45,8 @@ extern std::uint8_t* StepScratch;
 // and Cells may then be read and written directly.
 void BringCountsUpToDate();
 
-// The step keeps the world between generations as planes of one bit a cell:
-// a row in 64-bit words, each column of words with room for five more rows.
-constexpr std::uint32_t StepPlaneStride(std::uint32_t h) {
-  return h + 5;
-}
-constexpr std::size_t StepPlaneWords(std::uint32_t w, std::uint32_t h) {
-  return std::size_t{(w + 63) / 64} * StepPlaneStride(h);
-}
-
-// Size of the step's working room for a world of w x h cells: one 16-bit
-// position for every cell, then three planes of bits on a 32-byte boundary.
-constexpr std::size_t StepScratchBytes(std::uint32_t w, std::uint32_t h) {
-  return 2 * std::size_t{w} * h + 32 + 3 * 8 * StepPlaneWords(w, h);
-}
+// Size of the generation step's working room for a world of w x h cells.
+std::size_t StepScratchBytes(std::uint32_t w, std::uint32_t h);
 
 // Whether a world may have w x h cells: at least one, and fewer than GridCellLimit.
 constexpr bool GridFits(std::uint32_t w, std::uint32_t h) {

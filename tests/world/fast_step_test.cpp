@@ -295,8 +295,8 @@ std::string KernelName(const ::testing::TestParamInfo<StepKernels>& info) {
   switch (info.param) {
     case StepKernels::Portable:
       return "Portable";
-    case StepKernels::Sse2:
-      return "Sse2";
+    case StepKernels::Ssse3:
+      return "Ssse3";
     case StepKernels::Avx2:
       return "Avx2";
   }
@@ -304,7 +304,7 @@ std::string KernelName(const ::testing::TestParamInfo<StepKernels>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, FastStepTest,
-                         ::testing::Values(StepKernels::Portable, StepKernels::Sse2,
+                         ::testing::Values(StepKernels::Portable, StepKernels::Ssse3,
                                            StepKernels::Avx2),
                          KernelName);
 

@@ -1,4 +1,4 @@
-// The step's kernels on SSE2: 16 cells of ages at a time, two rows of bits
+// The step's kernels on SSSE3: 16 cells of ages at a time, two rows of bits
 // at a time. In the browser build WebAssembly's SIMD runs them.
 #include "world/generation_kernels.h"
 
@@ -9,22 +9,22 @@
 
 #include <bit>
 #include <cstring>
+#include <initializer_list>
+#include <type_traits>
 
-namespace quorvin::step::sse2 {
+namespace quorvin::step::ssse3 {
 namespace {
 
-#define QUORVIN_KERNEL QUORVIN_KERNEL_FOR("sse2")
-#define QUORVIN_KERNEL_INLINE QUORVIN_KERNEL_INLINE_FOR("sse2")
+#define QUORVIN_KERNEL QUORVIN_KERNEL_FOR("ssse3")
+#define QUORVIN_KERNEL_INLINE QUORVIN_KERNEL_INLINE_FOR("ssse3")
 
 #include "platform/vector_ops_128.inc"
 
 QUORVIN_KERNEL_INLINE Vec Expand(std::uint32_t bits) {
-  // Each of the two bytes of bits eight times over, then each lane's own bit
-  // picked out.
-  __m128i spread = _mm_cvtsi32_si128(static_cast<int>(bits));
-  spread = _mm_unpacklo_epi8(spread, spread);
-  spread = _mm_unpacklo_epi16(spread, spread);
-  spread = _mm_unpacklo_epi32(spread, spread);
+  // Byte k / 8 of the bits into lane k, then each lane's own bit picked out.
+  const __m128i spread =
+      _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)),
+                       _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
   const __m128i bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
   return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
 }
@@ -60,9 +60,26 @@ QUORVIN_KERNEL_INLINE std::uint32_t ZeroChunks(Words v) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(zero, zero))) & 0xFF;
 }
 
+using ChunkInt = std::uint16_t;
+
+// The eight 16-bit entries picked by `mask`, moved to the front.
+QUORVIN_KERNEL_INLINE std::uint32_t AppendChunks(ChunkInt* positions, ChunkInt* lives,
+                                                 std::uint32_t n, std::uint32_t mask,
+                                                 std::uint32_t first, const ChunkInt* offsets,
+                                                 Words bits) {
+  const __m128i index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&SetBits.positions[mask]));
+  const __m128i low = _mm_add_epi8(index, index);
+  const __m128i order = _mm_unpacklo_epi8(low, _mm_add_epi8(low, _mm_set1_epi8(1)));
+  const __m128i at = _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(offsets)),
+                                   _mm_set1_epi16(static_cast<short>(first)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(positions + n), _mm_shuffle_epi8(at, order));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lives + n), _mm_shuffle_epi8(bits, order));
+  return n + SetBits.count[mask];
+}
+
 }  // namespace
 
 #include "world/generation_kernels.inc"
 
-}  // namespace quorvin::step::sse2
+}  // namespace quorvin::step::ssse3
 #endif
