@@ -1,15 +1,16 @@
 // The generation step.
 //
-// Between generations the step keeps the world in a form of its own: the
-// live cells one bit a cell, and beside them the live cells younger than
-// MaxAge (generation_kernels.h). The rule works on the bits: for each row it
-// sums the live cells of the three rows above, at and below each column with
-// bit operations, 64 columns to a word, then the sums of three columns side by
-// side, which gives every cell the number of live cells in the 3 x 3 square
-// around it and so the next generation's bits. The ages are bytes and are
-// rewritten only in the chunks of a row (16 or 32 cells, a byte vector) where
-// a cell is born or dies or a live cell is younger than MaxAge: a chunk of
-// dead cells, or of cells that stay alive at MaxAge, is not touched.
+// Between generations the step keeps the world in a form of its own
+// (generation_kernels.h): the live cells one bit a cell, and beside them the
+// live cells younger than MaxAge. The rule works on the bits: for each row it
+// sums the live cells of the rows above and below each column with bit
+// operations, 64 columns to a word, then adds the sums of the columns either
+// side, which gives every cell the number of its live neighbours and so the
+// next generation's bits. The ages are bytes, rewritten only in the chunks of
+// a row (16 or 32 cells, a byte vector) where a cell is born or dies or a live
+// cell is younger than MaxAge: a chunk of dead cells, or of cells that stay
+// alive at MaxAge, is not touched. The chunks to age are listed while the
+// rule runs and aged after it, down the list.
 //
 // Counts is not kept up to date by the step: the counts of a generation are
 // those of its live cells, so they are written out of the bits only when
@@ -25,8 +26,14 @@
 // each change to the counts around it, cell by cell, as the plain algorithm
 // does, and takes the grids as they are again the next time.
 //
-// A world in which no cell changed and none is younger than MaxAge stays as
-// it is for ever: the step then only counts the generation.
+// Where the words around a word of a block of rows are as they were two
+// generations before, the word's next generation is the one before the
+// current: it is copied, not worked out. When a whole step is so, and the one before was
+// too, the world repeats every two generations for ever (the ash of a soup,
+// where all that moves blinks, or a world that stands still): a step then
+// only ages the chunks it listed two steps before, which are the same, with
+// the same cells alive. It works the rule out again now and then, to drop
+// from the lists the chunks whose cells have all reached MaxAge.
 //
 // The wrap rule of the torus: the rows above the first and below the last
 // are copies of the last and the first row, and the columns left of the first
@@ -34,7 +41,7 @@
 // a world one or two cells wide or high the same cell is reached through
 // several offsets and is counted once for each, as the neighbour counts require.
 //
-// The kernels (generation_kernels.inc) are built portable, for SSE2 and for
+// The kernels (generation_kernels.inc) are built portable, for SSSE3 and for
 // AVX2; the best the processor runs is used, and all give the same bits.
 #include "world/generation.h"
 
@@ -55,23 +62,42 @@ constexpr KernelsNeed<StepKernels> StepKernelNeeds[] = {
     {StepKernels::Ssse3, InstructionSet::Ssse3},
 };
 
-// Whether the step has run since Counts was last brought up to date or
-// rewritten: then the world is the step's bits, and Counts is behind them.
-bool counts_behind = false;
-// Which of the three planes of live cells holds the current generation (the
-// one before is in the plane before it, round the three), and which of the
-// two rows of flags.
-std::uint32_t current_plane = 0;
-std::uint32_t current_flags = 0;
-// Steps since the world was read out of the grids (up to 2).
-std::uint32_t steps_since_load = 0;
-// Whether the last step found nothing to do: no cell born, dead or younger
-// than MaxAge. Then the next would find nothing either.
-bool settled = false;
-// Steps since the young bits were last brought back to exactly the cells
-// younger than MaxAge, and how many steps may pass before they are.
-std::uint32_t steps_since_young_counted = 0;
+// Full steps between the times the young bits are brought back to exactly
+// the live cells younger than MaxAge (the step keeps more, see
+// generation_kernels.inc); steps the world may repeat before the rule is
+// worked out again.
 constexpr std::uint32_t StepsBetweenYoungCounts = 64;
+constexpr std::uint32_t StepsBetweenRepeatChecks = 128;
+// Where many words move, skipping those that do not costs more than it
+// saves: the flags are then left alone, and written again only after this
+// many steps to see whether the world has quietened.
+constexpr std::uint32_t StepsBetweenFlagChecks = 16;
+
+// What the step keeps between generations.
+struct StepState {
+  // Whether the step has run since Counts was last brought up to date or
+  // rewritten: then the world is the step's bits, and Counts is behind them.
+  bool counts_behind = false;
+  // Which of the three planes of live cells hold the current generation and
+  // the one before (the third is room for the next); which set of lists the
+  // next step fills or reads, and the lengths of both.
+  std::uint32_t alive = 0, previous = 2, lists = 0;
+  step::Listed listed[2] = {};
+  // Whether the plane before holds the generation before (a step has run
+  // since the world was read out of the grids); whether the flags are known,
+  // and how many steps have run without them.
+  bool history = false;
+  bool flags_known = false;
+  std::uint32_t steps_without_flags = StepsBetweenFlagChecks;
+  // Full steps in a row that worked the rule out nowhere, on these kernels.
+  std::uint32_t quiet_steps = 0;
+  StepKernels quiet_kernels = StepKernels::Portable;
+  // Whether the world repeats every two generations, and for how many steps so far.
+  bool repeating = false;
+  std::uint32_t steps_repeated = 0;
+  std::uint32_t steps_since_young_counted = 0;
+};
+StepState state;
 
 // The list of changes of the cell-by-cell step.
 std::uint16_t* ChangeList() {
@@ -86,19 +112,19 @@ step::Planes CurrentPlanes() {
   base = (base + 31) & ~std::uintptr_t{31};
   auto* const room = reinterpret_cast<std::uint8_t*>(base);
   auto* const planes = reinterpret_cast<std::uint64_t*>(room + layout.planes_at);
-  auto plane = [&](std::uint32_t k) { return planes + (k % 3) * layout.plane_words; };
+  auto plane = [&](std::uint32_t k) { return planes + k * layout.plane_words; };
   std::uint8_t* const flags = room + layout.flags_at;
   return {layout.shape,
           layout.words,
           layout.stride,
-          plane(current_plane),
-          plane(current_plane + 2),
-          plane(current_plane + 1),
-          planes + 3 * layout.plane_words,
-          flags + current_flags * layout.flag_bytes,
-          flags + (1 - current_flags) * layout.flag_bytes,
-          steps_since_load >= 1,
-          room + layout.lists_at,
+          plane(state.alive),
+          plane(state.previous),
+          plane(3 - state.alive - state.previous),
+          plane(3),
+          flags,
+          flags + layout.words * layout.flag_bytes,
+          step::FlagUse::None,
+          room + layout.lists_at + state.lists * layout.list_bytes,
           &layout};
 }
 
@@ -133,8 +159,11 @@ bool CountsMatch(const step::Planes& planes) {
 void WriteCounts(const step::Planes& planes) {
   QUORVIN_ACTIVE_KERNEL(WriteCounts(planes, Counts))
 }
-bool StepPlanes(const step::Planes& planes) {
-  QUORVIN_ACTIVE_KERNEL(StepPlanes(planes))
+step::Listed PlanNext(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(PlanNext(planes))
+}
+void AgeListed(const step::Planes& planes, const step::Listed& listed) {
+  QUORVIN_ACTIVE_KERNEL(AgeListed(planes, listed))
 }
 
 #undef QUORVIN_ACTIVE_KERNEL
@@ -194,6 +223,60 @@ std::uint32_t ListChangesOneByOne(std::uint16_t* list) {
   return listed;
 }
 
+// The rule worked out (where it must be) and the ages brought on.
+void FullStep() {
+  step::Planes planes = CurrentPlanes();
+  if (state.flags_known) {
+    planes.flag_use = step::FlagUse::Skip;
+  } else if (state.history && state.steps_without_flags >= StepsBetweenFlagChecks) {
+    planes.flag_use = step::FlagUse::Write;
+  }
+  const step::Listed listed = PlanNext(planes);
+  AgeListed(planes, listed);
+  state.listed[state.lists] = listed;
+  const std::uint32_t next = 3 - state.alive - state.previous;
+  state.previous = state.alive;
+  state.alive = next;
+  state.lists = 1 - state.lists;
+  state.history = true;
+  if (++state.steps_since_young_counted == StepsBetweenYoungCounts) {
+    RecountYoung(CurrentPlanes());
+    state.steps_since_young_counted = 0;
+  }
+  if (planes.flag_use == step::FlagUse::None) {
+    state.flags_known = false;
+    ++state.steps_without_flags;
+  } else {
+    // Worth skipping words only where few move.
+    state.flags_known = 4 * listed.moving <= listed.words;
+    state.steps_without_flags = 0;
+  }
+  const bool quiet = planes.flag_use == step::FlagUse::Skip && listed.worked_out == 0;
+  state.quiet_steps = quiet ? state.quiet_steps + 1 : 0;
+  state.quiet_kernels = ActiveStepKernels;
+  if (state.quiet_steps == 2) {
+    state.repeating = true;
+    state.steps_repeated = 0;
+  }
+}
+
+// The world repeats: the chunks listed two steps before aged again, and the
+// generation before becomes the current one.
+void RepeatedStep() {
+  AgeListed(CurrentPlanes(), state.listed[state.lists]);
+  std::swap(state.alive, state.previous);
+  state.lists = 1 - state.lists;
+}
+
+// Back to full steps, with the young bits made exact again (a repeating
+// world does not keep them).
+void StopRepeating() {
+  state.repeating = false;
+  state.quiet_steps = 0;
+  RecountYoung(CurrentPlanes());
+  state.steps_since_young_counted = 0;
+}
+
 void CountGeneration() {
   Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
 }
@@ -211,10 +294,8 @@ StepKernels BestStepKernels() {
 }
 
 void NextGeneration() {
-  if (!counts_behind) {
-    current_plane = 0;
-    current_flags = 0;
-    steps_since_load = 0;
+  if (!state.counts_behind) {
+    state = StepState{};
     const step::Planes planes = CurrentPlanes();
     LoadPlanes(planes);
     if (!CountsMatch(planes)) {
@@ -223,27 +304,23 @@ void NextGeneration() {
       CountGeneration();
       return;
     }
-    counts_behind = true;
-    settled = false;
-    steps_since_young_counted = 0;
+    state.counts_behind = true;
   }
-  if (!settled) {
-    settled = !StepPlanes(CurrentPlanes());
-    current_plane = (current_plane + 1) % 3;
-    current_flags = 1 - current_flags;
-    if (steps_since_load < 1) ++steps_since_load;
-    if (++steps_since_young_counted == StepsBetweenYoungCounts) {
-      RecountYoung(CurrentPlanes());
-      steps_since_young_counted = 0;
-    }
+  // The lists are in the form of the kernels that made them.
+  if (state.repeating && ActiveStepKernels != state.quiet_kernels) StopRepeating();
+  if (state.repeating) {
+    RepeatedStep();
+    if (++state.steps_repeated == StepsBetweenRepeatChecks) StopRepeating();
+  } else {
+    FullStep();
   }
   CountGeneration();
 }
 
 void BringCountsUpToDate() {
-  if (!counts_behind) return;
+  if (!state.counts_behind) return;
   WriteCounts(CurrentPlanes());
-  counts_behind = false;
+  state.counts_behind = false;
 }
 
 std::size_t StepScratchBytes(std::uint32_t w, std::uint32_t h) {
@@ -253,7 +330,7 @@ std::size_t StepScratchBytes(std::uint32_t w, std::uint32_t h) {
 namespace step {
 
 void ForgetPlanes() {
-  counts_behind = false;
+  state.counts_behind = false;
 }
 
 }  // namespace step

@@ -32,21 +32,24 @@ constexpr WorkShape WorkShapeOf(std::uint32_t w, std::uint32_t h) {
 // up to 4 rows from row h reads entry h + 4). So word i of row y is
 // plane[i * stride + y].
 //
-// Beside the planes, the step keeps for every row whether it differs from
-// the same row two generations before, as bytes 0 or 1 (entry y for row y,
-// entries 0 and h + 1 the copies, as in the planes; then 0s): where nothing
-// differs in the rows around a block, the block's next generation is the
-// one before the current, as in the ash of a soup, where all that moves
-// blinks with a period of 2.
+// Beside the planes, the step keeps for every word of every row whether it
+// differs from the same word two generations before, as bytes 0 or 1 (the
+// flags): for each word column `flag_bytes` of them, entry y for row y,
+// entries 0 and h + 1 the copies, as in the planes, then 0s. Where nothing
+// differs in the words around a word of a block, that word's next
+// generation is the one before the current, as in the ash of a soup, where
+// all that moves blinks with a period of 2. Beside the flags, in the same
+// form, whether some word around each one has a flag.
 struct Layout {
   WorkShape shape;
   std::uint32_t words, stride;
   std::size_t plane_words;     // of each of the four planes
   std::size_t chunk_capacity;  // entries of the list of whole chunks to age
   std::size_t edge_capacity;   // and of the list of shorter ones
-  std::size_t flag_bytes;      // of each of the two rows of flags
-  // Where each part starts in the working room, in bytes.
-  std::size_t planes_at, lists_at, flags_at, bytes;
+  std::size_t flag_bytes;      // of each word column of the flags, and of what they mean
+  // Where each part starts in the working room, in bytes (two sets of
+  // lists, list_bytes each).
+  std::size_t planes_at, lists_at, list_bytes, flags_at, bytes;
 };
 
 constexpr Layout LayoutOf(std::uint32_t world_w, std::uint32_t world_h) {
@@ -60,30 +63,45 @@ constexpr Layout LayoutOf(std::uint32_t world_w, std::uint32_t world_h) {
   // Every run of 16 cells of a row, and room for a kernel to write 8 past the last.
   layout.chunk_capacity = h * ((w + 15) / 16) + 16;
   layout.edge_capacity = h + 16;
-  layout.flag_bytes = h + 16;
+  layout.flag_bytes = (h + 2 + 32 + 31) / 32 * 32;
   // The list of the cell-by-cell step first (16 bits a cell), then the rest
   // on 32-byte boundaries.
   const auto up = [](std::size_t bytes) { return (bytes + 31) / 32 * 32; };
   layout.planes_at = up(2 * w * h);
   layout.lists_at = layout.planes_at + 4 * 8 * layout.plane_words;
-  layout.flags_at = up(layout.lists_at + 8 * layout.chunk_capacity + 12 * layout.edge_capacity);
-  layout.bytes = layout.flags_at + 2 * layout.flag_bytes + 32;  // 32 for the alignment
+  layout.list_bytes = up(8 * layout.chunk_capacity + 8 * layout.edge_capacity);
+  layout.flags_at = layout.lists_at + 2 * layout.list_bytes;
+  layout.bytes = layout.flags_at + 2 * layout.words * layout.flag_bytes + 32;  // 32 for the alignment
   return layout;
 }
+
+// What a step does with the flags: nothing (they are then no longer
+// known), write those of the next generation (and which words the step
+// after needs), or also skip the words that are not needed.
+enum class FlagUse : std::uint8_t { None, Write, Skip };
 
 // The step's state as the kernels see it.
 struct Planes {
   WorkShape shape;
   std::uint32_t words, stride;
   std::uint64_t* alive;     // the current generation
-  std::uint64_t* previous;  // the one before, when `history`
+  std::uint64_t* previous;  // the one before (when a step has run since the world was read)
   std::uint64_t* next;      // room for the next one
   std::uint64_t* young;     // at least the live cells of an age below MaxAge (rows 1..h)
-  std::uint8_t* flips;       // rows of `alive` that differ from two generations before
-  std::uint8_t* next_flips;  // room for those of `next`
-  bool history;              // whether `previous` and `flips` hold what they say
-  std::uint8_t* lists;       // room for the lists of chunks to age
+  std::uint8_t* flips;   // words of `alive` that differ from two generations before
+  std::uint8_t* needed;  // words that have such a word around them
+  FlagUse flag_use;      // Write needs `previous`, Skip also the flags
+  std::uint8_t* lists;       // the lists of chunks to age
   const Layout* layout;
+};
+
+// How long the lists of chunks to age are, in how many words of blocks the
+// rule was worked out (rather than taken from two generations before), and
+// how many of those differ from two generations before (when the flags were
+// written).
+struct Listed {
+  std::uint32_t whole = 0, edges = 0;
+  std::uint32_t words = 0, worked_out = 0, moving = 0;
 };
 
 // For every byte value: the positions of its set bits, lowest first, one to
@@ -114,17 +132,18 @@ void ForgetPlanes();
 //   RecountYoung    young exactly from Cells
 //   CountsMatch     whether `counts` holds the neighbour counts of `alive`
 //   WriteCounts     the neighbour counts of `alive` into `counts`
-//   StepPlanes      the rule from `alive` into `next` and `next_flips`, with
-//                   the copied rows, the new ages into Cells and `young`
-//                   carried on; whether any cell was born or died or grew
-//                   older
+//   PlanNext        the rule from `alive` into `next` and the flags, with
+//                   the copied rows, `young` carried on, and the lists of
+//                   the chunks in which a cell is born, dies or grows older
+//   AgeListed       the new ages into Cells from such lists
 #define QUORVIN_STEP_KERNELS_OF(set)                                  \
   namespace set {                                                     \
   void LoadPlanes(const Planes& planes);                              \
   void RecountYoung(const Planes& planes);                            \
   bool CountsMatch(const Planes& planes, const std::uint8_t* counts); \
   void WriteCounts(const Planes& planes, std::uint8_t* counts);       \
-  bool StepPlanes(const Planes& planes);                              \
+  Listed PlanNext(const Planes& planes);                              \
+  void AgeListed(const Planes& planes, const Listed& listed);         \
   }
 QUORVIN_STEP_KERNELS_OF(portable)
 #if defined(QUORVIN_HAS_128_BIT_KERNELS)
