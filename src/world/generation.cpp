@@ -79,9 +79,10 @@ struct StepState {
   // rewritten: then the world is the step's bits, and Counts is behind them.
   bool counts_behind = false;
   // Which of the three planes of live cells hold the current generation and
-  // the one before (the third is room for the next); which set of lists the
-  // next step fills or reads, and the lengths of both.
-  std::uint32_t alive = 0, previous = 2, lists = 0;
+  // the one before (the third is room for the next); which set of marks
+  // holds this step's; which set of lists the next step fills or reads,
+  // and the lengths of both.
+  std::uint32_t alive = 0, previous = 2, marks = 0, lists = 0;
   step::Listed listed[2] = {};
   // Whether the plane before holds the generation before (a step has run
   // since the world was read out of the grids); whether the flags are known,
@@ -121,8 +122,8 @@ step::Planes CurrentPlanes() {
           plane(state.previous),
           plane(3 - state.alive - state.previous),
           plane(3),
-          flags,
-          flags + layout.words * layout.flag_bytes,
+          flags + state.marks * layout.words * layout.flag_bytes,
+          flags + (1 - state.marks) * layout.words * layout.flag_bytes,
           step::FlagUse::None,
           room + layout.lists_at + state.lists * layout.list_bytes,
           &layout};
@@ -250,6 +251,7 @@ void FullStep() {
     // Worth skipping words only where few move.
     state.flags_known = 4 * listed.moving <= listed.words;
     state.steps_without_flags = 0;
+    state.marks = 1 - state.marks;
   }
   const bool quiet = planes.flag_use == step::FlagUse::Skip && listed.worked_out == 0;
   state.quiet_steps = quiet ? state.quiet_steps + 1 : 0;

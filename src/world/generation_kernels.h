@@ -32,21 +32,21 @@ constexpr WorkShape WorkShapeOf(std::uint32_t w, std::uint32_t h) {
 // up to 4 rows from row h reads entry h + 4). So word i of row y is
 // plane[i * stride + y].
 //
-// Beside the planes, the step keeps for every word of every row whether it
-// differs from the same word two generations before, as bytes 0 or 1 (the
-// flags): for each word column `flag_bytes` of them, entry y for row y,
-// entries 0 and h + 1 the copies, as in the planes, then 0s. Where nothing
-// differs in the words around a word of a block, that word's next
-// generation is the one before the current, as in the ash of a soup, where
-// all that moves blinks with a period of 2. Beside the flags, in the same
-// form, whether some word around each one has a flag.
+// Beside the planes, the step keeps for every word of every row whether the
+// next step needs to work it out, as bytes 0 or 1 (the marks): for each word
+// column `flag_bytes` of them, entry y for row y (entries 0 and h + 1 are
+// room for marks on their way to rows h and 1), then 0s. A word needs
+// working out only when the cells its next generation depends on differ
+// from two generations before; otherwise its next generation is the one
+// before the current, as in the ash of a soup, where all that moves blinks
+// with a period of 2.
 struct Layout {
   WorkShape shape;
   std::uint32_t words, stride;
   std::size_t plane_words;     // of each of the four planes
   std::size_t chunk_capacity;  // entries of the list of whole chunks to age
   std::size_t edge_capacity;   // and of the list of shorter ones
-  std::size_t flag_bytes;      // of each word column of the flags, and of what they mean
+  std::size_t flag_bytes;      // of each word column of each of the two sets of marks
   // Where each part starts in the working room, in bytes (two sets of
   // lists, list_bytes each).
   std::size_t planes_at, lists_at, list_bytes, flags_at, bytes;
@@ -75,9 +75,9 @@ constexpr Layout LayoutOf(std::uint32_t world_w, std::uint32_t world_h) {
   return layout;
 }
 
-// What a step does with the flags: nothing (they are then no longer
-// known), write those of the next generation (and which words the step
-// after needs), or also skip the words that are not needed.
+// What a step does with the marks: nothing (they are then no longer
+// known), mark the words the next step needs, or also skip the words that
+// this one does not need.
 enum class FlagUse : std::uint8_t { None, Write, Skip };
 
 // The step's state as the kernels see it.
@@ -88,9 +88,9 @@ struct Planes {
   std::uint64_t* previous;  // the one before (when a step has run since the world was read)
   std::uint64_t* next;      // room for the next one
   std::uint64_t* young;     // at least the live cells of an age below MaxAge (rows 1..h)
-  std::uint8_t* flips;   // words of `alive` that differ from two generations before
-  std::uint8_t* needed;  // words that have such a word around them
-  FlagUse flag_use;      // Write needs `previous`, Skip also the flags
+  std::uint8_t* needed;       // the words this step needs to work out
+  std::uint8_t* next_needed;  // room for those the next step needs
+  FlagUse flag_use;           // Write needs `previous`, Skip also `needed`
   std::uint8_t* lists;       // the lists of chunks to age
   const Layout* layout;
 };
@@ -132,7 +132,7 @@ void ForgetPlanes();
 //   RecountYoung    young exactly from Cells
 //   CountsMatch     whether `counts` holds the neighbour counts of `alive`
 //   WriteCounts     the neighbour counts of `alive` into `counts`
-//   PlanNext        the rule from `alive` into `next` and the flags, with
+//   PlanNext        the rule from `alive` into `next` and the marks, with
 //                   the copied rows, `young` carried on, and the lists of
 //                   the chunks in which a cell is born, dies or grows older
 //   AgeListed       the new ages into Cells from such lists

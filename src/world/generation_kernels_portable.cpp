@@ -53,7 +53,6 @@ QUORVIN_LANE_OP(CmpEq, x == y ? 0xFF : 0)
 QUORVIN_LANE_OP(And, x& y)
 QUORVIN_LANE_OP(Or, x | y)
 QUORVIN_LANE_OP(AndNot, ~x& y)
-QUORVIN_LANE_OP(Xor, x ^ y)
 #undef QUORVIN_LANE_OP
 
 inline std::uint32_t MoveMask(const Vec& v) {
