@@ -69,9 +69,9 @@ constexpr KernelsNeed<StepKernels> StepKernelNeeds[] = {
 constexpr std::uint32_t StepsBetweenYoungCounts = 64;
 constexpr std::uint32_t StepsBetweenRepeatChecks = 128;
 // Where many words move, skipping those that do not costs more than it
-// saves: the flags are then left alone, and written again only after this
-// many steps to see whether the world has quietened.
-constexpr std::uint32_t StepsBetweenFlagChecks = 16;
+// saves: the marks are then left alone, and made again only after this many
+// steps to see whether the world has quietened.
+constexpr std::uint32_t StepsBetweenMarkChecks = 16;
 
 // What the step keeps between generations.
 struct StepState {
@@ -85,11 +85,11 @@ struct StepState {
   std::uint32_t alive = 0, previous = 2, marks = 0, lists = 0;
   step::Listed listed[2] = {};
   // Whether the plane before holds the generation before (a step has run
-  // since the world was read out of the grids); whether the flags are known,
+  // since the world was read out of the grids); whether the marks are known,
   // and how many steps have run without them.
   bool history = false;
-  bool flags_known = false;
-  std::uint32_t steps_without_flags = StepsBetweenFlagChecks;
+  bool marks_known = false;
+  std::uint32_t steps_without_marks = StepsBetweenMarkChecks;
   // Full steps in a row that worked the rule out nowhere, on these kernels.
   std::uint32_t quiet_steps = 0;
   StepKernels quiet_kernels = StepKernels::Portable;
@@ -114,7 +114,7 @@ step::Planes CurrentPlanes() {
   auto* const room = reinterpret_cast<std::uint8_t*>(base);
   auto* const planes = reinterpret_cast<std::uint64_t*>(room + layout.planes_at);
   auto plane = [&](std::uint32_t k) { return planes + k * layout.plane_words; };
-  std::uint8_t* const flags = room + layout.flags_at;
+  std::uint8_t* const marks = room + layout.marks_at;
   return {layout.shape,
           layout.words,
           layout.stride,
@@ -122,9 +122,9 @@ step::Planes CurrentPlanes() {
           plane(state.previous),
           plane(3 - state.alive - state.previous),
           plane(3),
-          flags + state.marks * layout.words * layout.flag_bytes,
-          flags + (1 - state.marks) * layout.words * layout.flag_bytes,
-          step::FlagUse::None,
+          marks + state.marks * layout.words * layout.mark_bytes,
+          marks + (1 - state.marks) * layout.words * layout.mark_bytes,
+          step::MarkUse::None,
           room + layout.lists_at + state.lists * layout.list_bytes,
           &layout};
 }
@@ -227,10 +227,10 @@ std::uint32_t ListChangesOneByOne(std::uint16_t* list) {
 // The rule worked out (where it must be) and the ages brought on.
 void FullStep() {
   step::Planes planes = CurrentPlanes();
-  if (state.flags_known) {
-    planes.flag_use = step::FlagUse::Skip;
-  } else if (state.history && state.steps_without_flags >= StepsBetweenFlagChecks) {
-    planes.flag_use = step::FlagUse::Write;
+  if (state.marks_known) {
+    planes.mark_use = step::MarkUse::Skip;
+  } else if (state.history && state.steps_without_marks >= StepsBetweenMarkChecks) {
+    planes.mark_use = step::MarkUse::Write;
   }
   const step::Listed listed = PlanNext(planes);
   AgeListed(planes, listed);
@@ -244,17 +244,24 @@ void FullStep() {
     RecountYoung(CurrentPlanes());
     state.steps_since_young_counted = 0;
   }
-  if (planes.flag_use == step::FlagUse::None) {
-    state.flags_known = false;
-    ++state.steps_without_flags;
+  if (planes.mark_use == step::MarkUse::None) {
+    state.marks_known = false;
+    ++state.steps_without_marks;
   } else {
     // Worth skipping words only where few move.
-    state.flags_known = 4 * listed.moving <= listed.words;
-    state.steps_without_flags = 0;
+    state.marks_known = 4 * listed.moving <= listed.words;
+    state.steps_without_marks = 0;
     state.marks = 1 - state.marks;
   }
-  const bool quiet = planes.flag_use == step::FlagUse::Skip && listed.worked_out == 0;
-  state.quiet_steps = quiet ? state.quiet_steps + 1 : 0;
+  // Quiet steps count only on the same kernels: the lists are in their form.
+  const bool quiet = planes.mark_use == step::MarkUse::Skip && listed.worked_out == 0;
+  if (!quiet) {
+    state.quiet_steps = 0;
+  } else if (state.quiet_steps > 0 && ActiveStepKernels == state.quiet_kernels) {
+    ++state.quiet_steps;
+  } else {
+    state.quiet_steps = 1;
+  }
   state.quiet_kernels = ActiveStepKernels;
   if (state.quiet_steps == 2) {
     state.repeating = true;

@@ -34,7 +34,7 @@ constexpr WorkShape WorkShapeOf(std::uint32_t w, std::uint32_t h) {
 //
 // Beside the planes, the step keeps for every word of every row whether the
 // next step needs to work it out, as bytes 0 or 1 (the marks): for each word
-// column `flag_bytes` of them, entry y for row y (entries 0 and h + 1 are
+// column `mark_bytes` of them, entry y for row y (entries 0 and h + 1 are
 // room for marks on their way to rows h and 1), then 0s. A word needs
 // working out only when the cells its next generation depends on differ
 // from two generations before; otherwise its next generation is the one
@@ -46,10 +46,10 @@ struct Layout {
   std::size_t plane_words;     // of each of the four planes
   std::size_t chunk_capacity;  // entries of the list of whole chunks to age
   std::size_t edge_capacity;   // and of the list of shorter ones
-  std::size_t flag_bytes;      // of each word column of each of the two sets of marks
+  std::size_t mark_bytes;      // of each word column of each of the two sets of marks
   // Where each part starts in the working room, in bytes (two sets of
   // lists, list_bytes each).
-  std::size_t planes_at, lists_at, list_bytes, flags_at, bytes;
+  std::size_t planes_at, lists_at, list_bytes, marks_at, bytes;
 };
 
 constexpr Layout LayoutOf(std::uint32_t world_w, std::uint32_t world_h) {
@@ -63,22 +63,22 @@ constexpr Layout LayoutOf(std::uint32_t world_w, std::uint32_t world_h) {
   // Every run of 16 cells of a row, and room for a kernel to write 8 past the last.
   layout.chunk_capacity = h * ((w + 15) / 16) + 16;
   layout.edge_capacity = h + 16;
-  layout.flag_bytes = (h + 2 + 32 + 31) / 32 * 32;
+  layout.mark_bytes = (h + 2 + 32 + 31) / 32 * 32;
   // The list of the cell-by-cell step first (16 bits a cell), then the rest
   // on 32-byte boundaries.
   const auto up = [](std::size_t bytes) { return (bytes + 31) / 32 * 32; };
   layout.planes_at = up(2 * w * h);
   layout.lists_at = layout.planes_at + 4 * 8 * layout.plane_words;
   layout.list_bytes = up(8 * layout.chunk_capacity + 8 * layout.edge_capacity);
-  layout.flags_at = layout.lists_at + 2 * layout.list_bytes;
-  layout.bytes = layout.flags_at + 2 * layout.words * layout.flag_bytes + 32;  // 32 for the alignment
+  layout.marks_at = layout.lists_at + 2 * layout.list_bytes;
+  layout.bytes = layout.marks_at + 2 * layout.words * layout.mark_bytes + 32;  // 32 for the alignment
   return layout;
 }
 
 // What a step does with the marks: nothing (they are then no longer
 // known), mark the words the next step needs, or also skip the words that
 // this one does not need.
-enum class FlagUse : std::uint8_t { None, Write, Skip };
+enum class MarkUse : std::uint8_t { None, Write, Skip };
 
 // The step's state as the kernels see it.
 struct Planes {
@@ -90,15 +90,15 @@ struct Planes {
   std::uint64_t* young;     // at least the live cells of an age below MaxAge (rows 1..h)
   std::uint8_t* needed;       // the words this step needs to work out
   std::uint8_t* next_needed;  // room for those the next step needs
-  FlagUse flag_use;           // Write needs `previous`, Skip also `needed`
+  MarkUse mark_use;           // Write needs `previous`, Skip also `needed`
   std::uint8_t* lists;       // the lists of chunks to age
   const Layout* layout;
 };
 
 // How long the lists of chunks to age are, in how many words of blocks the
 // rule was worked out (rather than taken from two generations before), and
-// how many of those differ from two generations before (when the flags were
-// written).
+// how many of those differ from two generations before (when it marked the
+// words the next step needs).
 struct Listed {
   std::uint32_t whole = 0, edges = 0;
   std::uint32_t words = 0, worked_out = 0, moving = 0;
@@ -128,7 +128,7 @@ void ForgetPlanes();
 // The kernels of each instruction set, called by name (not through pointers,
 // so that the browser build's Asyncify sees they never wait):
 //   LoadPlanes      alive and young (exactly) from Cells, with the copied
-//                   rows, and the rooms past the bottom and the flags cleared
+//                   rows, and the rooms past the bottom and the marks cleared
 //   RecountYoung    young exactly from Cells
 //   CountsMatch     whether `counts` holds the neighbour counts of `alive`
 //   WriteCounts     the neighbour counts of `alive` into `counts`
