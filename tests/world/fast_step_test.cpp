@@ -413,10 +413,10 @@ TEST_P(FastStepTest, EditsAfterManyStepsKeepTheCountsOfTheLastStep) {
   for (auto [w, h] : {std::pair{255, 256}, std::pair{40, 30}, std::pair{1, 300}, std::pair{2, 2}}) {
     NewWorld(w, h);
     Scatter(40);
-    const auto edit = [&](int step, bool) {
+    const auto edit = [width = w, height = h](int step, bool) {
       if (step % 50 != 49) return;
-      const auto x = static_cast<std::uint16_t>(step * 7 % w + 1);
-      const auto y = static_cast<std::uint16_t>(step * 3 % h + 1);
+      const auto x = static_cast<std::uint16_t>(step * 7 % width + 1);
+      const auto y = static_cast<std::uint16_t>(step * 3 % height + 1);
       if (step % 100 == 49) {
         SetCell(x, y);
       } else {
