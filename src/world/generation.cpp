@@ -45,6 +45,7 @@
 // AVX2; the best the processor runs is used, and all give the same bits.
 #include "world/generation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -67,7 +68,11 @@ constexpr KernelsNeed<StepKernels> StepKernelNeeds[] = {
 // generation_kernels.inc); steps the world may repeat before the rule is
 // worked out again.
 constexpr std::uint32_t StepsBetweenYoungCounts = 64;
-constexpr std::uint32_t StepsBetweenRepeatChecks = 128;
+// Steps a world may repeat before the rule is worked out again: first the
+// shortest, then each time twice as many, up to the longest, as a world that
+// keeps repeating has ever fewer cells still to reach MaxAge.
+constexpr std::uint32_t ShortestRepeat = 128;
+constexpr std::uint32_t LongestRepeat = 8192;
 // Where many words move, skipping those that do not costs more than it
 // saves: the marks are then left alone, and made again only after this many
 // steps to see whether the world has quietened.
@@ -93,9 +98,11 @@ struct StepState {
   // Full steps in a row that worked the rule out nowhere, on these kernels.
   std::uint32_t quiet_steps = 0;
   StepKernels quiet_kernels = StepKernels::Portable;
-  // Whether the world repeats every two generations, and for how many steps so far.
+  // Whether the world repeats every two generations, for how many steps so
+  // far, and for how many before the rule is worked out again.
   bool repeating = false;
   std::uint32_t steps_repeated = 0;
+  std::uint32_t repeat_length = ShortestRepeat;
   std::uint32_t steps_since_young_counted = 0;
 };
 StepState state;
@@ -319,7 +326,10 @@ void NextGeneration() {
   if (state.repeating && ActiveStepKernels != state.quiet_kernels) StopRepeating();
   if (state.repeating) {
     RepeatedStep();
-    if (++state.steps_repeated == StepsBetweenRepeatChecks) StopRepeating();
+    if (++state.steps_repeated == state.repeat_length) {
+      StopRepeating();
+      state.repeat_length = std::min(2 * state.repeat_length, LongestRepeat);
+    }
   } else {
     FullStep();
   }
