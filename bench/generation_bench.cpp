@@ -156,12 +156,14 @@ void PrintTable(std::FILE* out, const MedianReporter& reporter, const std::vecto
     const double measured = time(soup, step);
     if (measured <= 0 || floor <= 0) continue;
     PrintRow(out,
-             soup.label + ", fast step, " + (std::strcmp(step, "ssse3") == 0 ? "SSSE3 kernels" : best) +
+             soup.label + ", fast step, " +
+                 (std::strcmp(step, "ssse3") == 0 ? "SSSE3 kernels" : best) +
                  ", against the floor (step us/gen; one memcpy of the 255 x 256 grid, 64 KiB, us)",
              FormatMicroseconds(measured), FormatMicroseconds(floor), measured / floor);
   }
   if (ssse3 && time(soup, "ssse3") > 0 && time(soup, "fast") > 0) {
-    PrintRow(out, soup.label + ", fast step, SSSE3 kernels against AVX2 (SSSE3 us/gen; AVX2 us/gen)",
+    PrintRow(out,
+             soup.label + ", fast step, SSSE3 kernels against AVX2 (SSSE3 us/gen; AVX2 us/gen)",
              FormatMicroseconds(time(soup, "ssse3")), FormatMicroseconds(time(soup, "fast")),
              time(soup, "ssse3") / time(soup, "fast"));
   }

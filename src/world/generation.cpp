@@ -65,8 +65,7 @@ constexpr KernelsNeed<StepKernels> StepKernelNeeds[] = {
 
 // Full steps between the times the young bits are brought back to exactly
 // the live cells younger than MaxAge (the step keeps more, see
-// generation_kernels.inc); steps the world may repeat before the rule is
-// worked out again.
+// generation_kernels.inc).
 constexpr std::uint32_t StepsBetweenYoungCounts = 64;
 // Steps a world may repeat before the rule is worked out again: first the
 // shortest, then each time twice as many, up to the longest, as a world that
@@ -164,10 +163,9 @@ void RecountYoung(const step::Planes& planes) {
 bool CountsMatch(const step::Planes& planes) {
   QUORVIN_ACTIVE_KERNEL(CountsMatch(planes, Counts))
 }
-void WriteCounts(const step::Planes& planes) {
-  QUORVIN_ACTIVE_KERNEL(WriteCounts(planes, Counts))
-}
-step::Listed PlanNext(const step::Planes& planes) {
+void WriteCounts(const step::Planes& planes){
+    QUORVIN_ACTIVE_KERNEL(WriteCounts(planes, Counts))} step::Listed
+    PlanNext(const step::Planes& planes) {
   QUORVIN_ACTIVE_KERNEL(PlanNext(planes))
 }
 void AgeListed(const step::Planes& planes, const step::Listed& listed) {

@@ -71,7 +71,8 @@ constexpr Layout LayoutOf(std::uint32_t world_w, std::uint32_t world_h) {
   layout.lists_at = layout.planes_at + 4 * 8 * layout.plane_words;
   layout.list_bytes = up(8 * layout.chunk_capacity + 8 * layout.edge_capacity);
   layout.marks_at = layout.lists_at + 2 * layout.list_bytes;
-  layout.bytes = layout.marks_at + 2 * layout.words * layout.mark_bytes + 32;  // 32 for the alignment
+  layout.bytes =
+      layout.marks_at + 2 * layout.words * layout.mark_bytes + 32;  // 32 for the alignment
   return layout;
 }
 
@@ -84,14 +85,14 @@ enum class MarkUse : std::uint8_t { None, Write, Skip };
 struct Planes {
   WorkShape shape;
   std::uint32_t words, stride;
-  std::uint64_t* alive;     // the current generation
-  std::uint64_t* previous;  // the one before (when a step has run since the world was read)
-  std::uint64_t* next;      // room for the next one
-  std::uint64_t* young;     // at least the live cells of an age below MaxAge (rows 1..h)
+  std::uint64_t* alive;       // the current generation
+  std::uint64_t* previous;    // the one before (when a step has run since the world was read)
+  std::uint64_t* next;        // room for the next one
+  std::uint64_t* young;       // at least the live cells of an age below MaxAge (rows 1..h)
   std::uint8_t* needed;       // the words this step needs to work out
   std::uint8_t* next_needed;  // room for those the next step needs
   MarkUse mark_use;           // Write needs `previous`, Skip also `needed`
-  std::uint8_t* lists;       // the lists of chunks to age
+  std::uint8_t* lists;        // the lists of chunks to age
   const Layout* layout;
 };
 

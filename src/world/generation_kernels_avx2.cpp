@@ -1,8 +1,7 @@
 // The step's kernels on AVX2: 32 cells of ages at a time, four rows of bits
 // at a time; used only where the processor has AVX2.
-#include "world/generation_kernels.h"
-
 #include "platform/kernel_target.h"
+#include "world/generation_kernels.h"
 
 #if defined(QUORVIN_HAS_256_BIT_KERNELS)
 #include <immintrin.h>
@@ -22,10 +21,10 @@ namespace {
 
 QUORVIN_KERNEL_INLINE Vec Expand(std::uint32_t bits) {
   // Byte k / 8 of the bits into lane k, then each lane's own bit picked out.
-  const __m256i spread = _mm256_shuffle_epi8(
-      _mm256_set1_epi32(static_cast<int>(bits)),
-      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
-                       3, 3, 3, 3, 3, 3, 3));
+  const __m256i spread =
+      _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                          _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
   const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
   return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
 }

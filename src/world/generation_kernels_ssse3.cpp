@@ -1,8 +1,7 @@
 // The step's kernels on SSSE3: 16 cells of ages at a time, four rows of bits
 // at a time. In the browser build WebAssembly's SIMD runs them.
-#include "world/generation_kernels.h"
-
 #include "platform/kernel_target.h"
+#include "world/generation_kernels.h"
 
 #if defined(QUORVIN_HAS_128_BIT_KERNELS)
 #include <immintrin.h>

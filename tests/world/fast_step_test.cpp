@@ -483,8 +483,9 @@ TEST_P(FastStepTest, KernelsChangedWhileTheWorldRepeats) {
           if (fast && step == at) ActiveStepKernels = kernels;
         }
       };
-      EXPECT_TRUE(RunsAlike(40, change)) << KernelName(::testing::TestParamInfo<StepKernels>(other, 0))
-                                         << ", " << plan.size() << " changes";
+      EXPECT_TRUE(RunsAlike(40, change))
+          << KernelName(::testing::TestParamInfo<StepKernels>(other, 0)) << ", " << plan.size()
+          << " changes";
     }
   }
 }
