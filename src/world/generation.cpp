@@ -86,7 +86,7 @@ struct StepState {
   // the one before (the third is room for the next); which set of marks
   // holds this step's; which set of lists the next step fills or reads,
   // and the lengths of both.
-  std::uint32_t alive = 0, previous = 2, marks = 0, lists = 0;
+  std::uint32_t alive = 0, previous = 2, marks_index = 0, lists_index = 0;
   step::Listed listed[2] = {};
   // Whether the plane before holds the generation before (a step has run
   // since the world was read out of the grids); whether the marks are known,
@@ -103,6 +103,12 @@ struct StepState {
   std::uint32_t steps_repeated = 0;
   std::uint32_t repeat_length = ShortestRepeat;
   std::uint32_t steps_since_young_counted = 0;
+  // Where everything lies in the working room, and where the planes, the
+  // marks and the lists start.
+  step::Layout layout = {};
+  std::uint64_t* planes = nullptr;
+  std::uint8_t* marks = nullptr;
+  std::uint8_t* lists = nullptr;
 };
 StepState state;
 
@@ -111,16 +117,21 @@ std::uint16_t* ChangeList() {
   return reinterpret_cast<std::uint16_t*>(StepScratch);
 }
 
-step::Planes CurrentPlanes() {
-  static step::Layout layout;
-  layout = step::LayoutOf(WorldWidth, WorldHeight);
-  // The parts after the list start on 32-byte boundaries.
+// Finds the parts of the working room: they start on 32-byte boundaries.
+void LayOut() {
+  state.layout = step::LayoutOf(WorldWidth, WorldHeight);
   auto base = reinterpret_cast<std::uintptr_t>(StepScratch);
   base = (base + 31) & ~std::uintptr_t{31};
   auto* const room = reinterpret_cast<std::uint8_t*>(base);
-  auto* const planes = reinterpret_cast<std::uint64_t*>(room + layout.planes_at);
-  auto plane = [&](std::uint32_t k) { return planes + k * layout.plane_words; };
-  std::uint8_t* const marks = room + layout.marks_at;
+  state.planes = reinterpret_cast<std::uint64_t*>(room + state.layout.planes_at);
+  state.marks = room + state.layout.marks_at;
+  state.lists = room + state.layout.lists_at;
+}
+
+step::Planes CurrentPlanes() {
+  const step::Layout& layout = state.layout;
+  auto plane = [&](std::uint32_t k) { return state.planes + k * layout.plane_words; };
+  const std::size_t marks = layout.words * layout.mark_bytes;
   return {layout.shape,
           layout.words,
           layout.stride,
@@ -128,10 +139,10 @@ step::Planes CurrentPlanes() {
           plane(state.previous),
           plane(3 - state.alive - state.previous),
           plane(3),
-          marks + state.marks * layout.words * layout.mark_bytes,
-          marks + (1 - state.marks) * layout.words * layout.mark_bytes,
+          state.marks + state.marks_index * marks,
+          state.marks + (1 - state.marks_index) * marks,
           step::MarkUse::None,
-          room + layout.lists_at + state.lists * layout.list_bytes,
+          state.lists + state.lists_index * layout.list_bytes,
           &layout};
 }
 
@@ -239,11 +250,11 @@ void FullStep() {
   }
   const step::Listed listed = PlanNext(planes);
   AgeListed(planes, listed);
-  state.listed[state.lists] = listed;
+  state.listed[state.lists_index] = listed;
   const std::uint32_t next = 3 - state.alive - state.previous;
   state.previous = state.alive;
   state.alive = next;
-  state.lists = 1 - state.lists;
+  state.lists_index = 1 - state.lists_index;
   state.history = true;
   if (++state.steps_since_young_counted == StepsBetweenYoungCounts) {
     RecountYoung(CurrentPlanes());
@@ -256,7 +267,7 @@ void FullStep() {
     // Worth skipping words only where few move.
     state.marks_known = 4 * listed.moving <= listed.words;
     state.steps_without_marks = 0;
-    state.marks = 1 - state.marks;
+    state.marks_index = 1 - state.marks_index;
   }
   // Quiet steps count only on the same kernels: the lists are in their form.
   const bool quiet = planes.mark_use == step::MarkUse::Skip && listed.worked_out == 0;
@@ -277,9 +288,9 @@ void FullStep() {
 // The world repeats: the chunks listed two steps before aged again, and the
 // generation before becomes the current one.
 void RepeatedStep() {
-  AgeListed(CurrentPlanes(), state.listed[state.lists]);
+  AgeListed(CurrentPlanes(), state.listed[state.lists_index]);
   std::swap(state.alive, state.previous);
-  state.lists = 1 - state.lists;
+  state.lists_index = 1 - state.lists_index;
 }
 
 // Back to full steps, with the young bits made exact again (a repeating
@@ -310,6 +321,7 @@ StepKernels BestStepKernels() {
 void NextGeneration() {
   if (!state.counts_behind) {
     state = StepState{};
+    LayOut();
     const step::Planes planes = CurrentPlanes();
     LoadPlanes(planes);
     if (!CountsMatch(planes)) {

@@ -96,12 +96,14 @@ struct Planes {
   const Layout* layout;
 };
 
-// How long the lists of chunks to age are, in how many words of blocks the
+// How long the lists of chunks to age are (and how long the shorter chunks
+// at the rows' ends), in how many words of blocks the
 // rule was worked out (rather than taken from two generations before), and
 // how many of those differ from two generations before (when it marked the
 // words the next step needs).
 struct Listed {
   std::uint32_t whole = 0, edges = 0;
+  std::uint32_t short_length = 0;  // cells of each of the shorter chunks
   std::uint32_t words = 0, worked_out = 0, moving = 0;
 };
 
