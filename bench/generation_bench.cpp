@@ -1,10 +1,13 @@
 // The generation step against the plain cell-by-cell reference step, on the
-// same worlds in one run.
+// same worlds in one run, and against the floor: one memcpy of a byte grid of
+// the largest world, what merely reading and writing one grid once costs.
 //
 // Every benchmark iteration restores a prepared world and steps it 1000
 // times, so each iteration covers the same generations; the times reported
-// are per generation. With --table the usual report goes to stderr and a
-// markdown table of medians (world, reference, fast, ratio) to stdout.
+// are per generation. The floor copies the grid 1000 times an iteration
+// (hot in the cache, as the step's grids are). With --table the usual report
+// goes to stderr and a markdown table of medians (world, reference, fast,
+// ratio; then the step over the floor) to stdout.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -79,6 +82,21 @@ void NaiveNextGeneration() {
   Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
 }
 
+// One memcpy of a grid of 255 x 256 bytes (64 KiB) into another.
+void Floor(benchmark::State& state) {
+  constexpr std::size_t Bytes = 255 * 256;
+  std::vector<std::uint8_t> from(Bytes), to(Bytes);
+  for (std::size_t i = 0; i < Bytes; ++i)
+    from[i] = static_cast<std::uint8_t>(i * 131 % 7 == 0);
+  for (auto _ : state) {
+    for (int k = 0; k < StepsPerIteration; ++k) {
+      std::memcpy(to.data(), from.data(), Bytes);
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+    }
+  }
+}
+
 void RunScene(benchmark::State& state, const Scene& scene, void (*step)(), StepKernels kernels) {
   ResetWorldState();
   AllocWorld(scene.w, scene.h);
@@ -98,19 +116,19 @@ void RunScene(benchmark::State& state, const Scene& scene, void (*step)(), StepK
 
 // One row per world, in the order of the scenes: the naive recount, the
 // reference, the fast step and their ratio, and where the fast step used AVX2,
-// the same with the SSE2 kernels.
+// the same with the SSSE3 kernels.
 void PrintTable(std::FILE* out, const MedianReporter& reporter, const std::vector<Scene>& scenes) {
   // The median microseconds of one generation of a step on a world; 0 when not run.
   auto time = [&](const Scene& scene, const char* step) {
     return reporter.Microseconds(scene.name + "/" + step) / StepsPerIteration;
   };
-  bool sse2 = false;
+  bool ssse3 = false;
   for (const Scene& scene : scenes)
-    sse2 = sse2 || time(scene, "sse2") > 0;
+    ssse3 = ssse3 || time(scene, "ssse3") > 0;
   std::fprintf(
       out, "| World | Naive recount (us/gen) | Reference (us/gen) | Fast (us/gen) | Ratio |%s\n",
-      sse2 ? " Fast, SSE2 kernels (us/gen) | Ratio |" : "");
-  std::fprintf(out, "|---|---:|---:|---:|---:|%s\n", sse2 ? "---:|---:|" : "");
+      ssse3 ? " Fast, SSSE3 kernels (us/gen) | Ratio |" : "");
+  std::fprintf(out, "|---|---:|---:|---:|---:|%s\n", ssse3 ? "---:|---:|" : "");
   for (const Scene& scene : scenes) {
     const double reference = time(scene, "reference");
     const double fast = time(scene, "fast");
@@ -118,8 +136,8 @@ void PrintTable(std::FILE* out, const MedianReporter& reporter, const std::vecto
     std::fprintf(out, "| %s | %s | %s |", scene.label.c_str(),
                  FormatMicroseconds(time(scene, "naive")).c_str(),
                  FormatMicroseconds(reference).c_str());
-    for (const char* step : {"fast", "sse2"}) {
-      if (std::strcmp(step, "sse2") == 0 && !sse2) break;
+    for (const char* step : {"fast", "ssse3"}) {
+      if (std::strcmp(step, "ssse3") == 0 && !ssse3) break;
       const double measured = time(scene, step);
       std::fprintf(out, " %s |", FormatMicroseconds(measured).c_str());
       if (reference > 0 && measured > 0) {
@@ -129,6 +147,25 @@ void PrintTable(std::FILE* out, const MedianReporter& reporter, const std::vecto
       }
     }
     std::fprintf(out, "\n");
+  }
+  // The young soup against the floor, and the SSSE3 kernels against the best.
+  const double floor = reporter.Microseconds("floor/memcpy") / StepsPerIteration;
+  const Scene& soup = scenes.front();
+  const char* const best = ssse3 ? "AVX2 kernels" : "best kernels";
+  for (const char* step : {"fast", "ssse3"}) {
+    const double measured = time(soup, step);
+    if (measured <= 0 || floor <= 0) continue;
+    PrintRow(out,
+             soup.label + ", fast step, " +
+                 (std::strcmp(step, "ssse3") == 0 ? "SSSE3 kernels" : best) +
+                 ", against the floor (step us/gen; one memcpy of the 255 x 256 grid, 64 KiB, us)",
+             FormatMicroseconds(measured), FormatMicroseconds(floor), measured / floor);
+  }
+  if (ssse3 && time(soup, "ssse3") > 0 && time(soup, "fast") > 0) {
+    PrintRow(out,
+             soup.label + ", fast step, SSSE3 kernels against AVX2 (SSSE3 us/gen; AVX2 us/gen)",
+             FormatMicroseconds(time(soup, "ssse3")), FormatMicroseconds(time(soup, "fast")),
+             time(soup, "ssse3") / time(soup, "fast"));
   }
 }
 
@@ -140,6 +177,7 @@ int main(int argc, char** argv) {
   if (!quorvin::InitializeBenchmarks(argc, argv, table)) return 1;
 
   static const std::vector<quorvin::Scene> scenes = quorvin::Scenes();
+  benchmark::RegisterBenchmark("floor/memcpy", quorvin::Floor)->Unit(benchmark::kMicrosecond);
   for (const quorvin::Scene& scene : scenes) {
     const quorvin::StepKernels best = quorvin::BestStepKernels();
     benchmark::RegisterBenchmark((scene.name + "/naive").c_str(), quorvin::RunScene, scene,
@@ -152,8 +190,8 @@ int main(int argc, char** argv) {
                                  quorvin::NextGeneration, best)
         ->Unit(benchmark::kMicrosecond);
     if (best == quorvin::StepKernels::Avx2) {
-      benchmark::RegisterBenchmark((scene.name + "/sse2").c_str(), quorvin::RunScene, scene,
-                                   quorvin::NextGeneration, quorvin::StepKernels::Sse2)
+      benchmark::RegisterBenchmark((scene.name + "/ssse3").c_str(), quorvin::RunScene, scene,
+                                   quorvin::NextGeneration, quorvin::StepKernels::Ssse3)
           ->Unit(benchmark::kMicrosecond);
     }
   }

@@ -3,7 +3,11 @@
 # prints one markdown table to stdout:
 #  - for each world, a naive full recount, the plain reference step, the fast
 #    step and its ratio to the reference
-#    (and, on processors with AVX2, the fast step with its SSE2 kernels only);
+#    (and, on processors with AVX2, the fast step with its 128-bit SSSE3
+#    kernels only);
+#  - the fast step on the young soup against the floor: one memcpy of a byte
+#    grid of that world (255 x 256, 64 KiB), measured in the same run, and the
+#    SSSE3 kernels against AVX2;
 #  - the run loop (Status, delay 0) against the bare step, on the scripted
 #    backend (run_loop_bench) and in a real window under Xvfb (window_bench.sh),
 #    with how often the window presents a frame;

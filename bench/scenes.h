@@ -43,6 +43,7 @@ Scene Prepare(std::string name, std::string label, std::uint16_t w, std::uint16_
   RecountNeighbours();
   for (int step = 0; step < settle; ++step)
     NextGeneration();
+  BringCountsUpToDate();
   Scene scene{std::move(name),
               std::move(label),
               w,
@@ -54,8 +55,11 @@ Scene Prepare(std::string name, std::string label, std::uint16_t w, std::uint16_
   return scene;
 }
 
-// Puts the scene's cells, counts and generation back into a world of its size.
+// Puts the scene's cells, counts and generation back into a world of its
+// size (the grids written directly, after the counts the last steps left
+// behind are brought up to date).
 inline void RestoreScene(const Scene& scene) {
+  BringCountsUpToDate();
   std::memcpy(Cells, scene.cells.data(), GridSize);
   std::memcpy(Counts, scene.counts.data(), GridSize);
   Generation = scene.generation;

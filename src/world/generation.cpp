@@ -1,30 +1,53 @@
-// The generation step, done in two passes.
+// The generation step.
 //
-// The rule pass reads Cells and Counts as one array, a vector of cells at a
-// time: the new age of a cell depends only on its own age and count, never on
-// where it sits, so rows and wrapping play no part there. It writes the new
-// ages and records which cells were born or died.
+// Between generations the step keeps the world in a form of its own
+// (generation_kernels.h): the live cells one bit a cell, and beside them the
+// live cells younger than MaxAge. The rule works on the bits: for each row it
+// sums the live cells of the rows above and below each column with bit
+// operations, 64 columns to a word, then adds the sums of the columns either
+// side, which gives every cell the number of its live neighbours and so the
+// next generation's bits. The ages are bytes, rewritten only in the chunks of
+// a row (16 or 32 cells, a byte vector) where a cell is born or dies or a live
+// cell is younger than MaxAge: a chunk of dead cells, or of cells that stay
+// alive at MaxAge, is not touched. The chunks to age are listed while the
+// rule runs and aged after it, down the list.
 //
-// The count pass then brings Counts up to date around those cells, adding 1
-// (birth) or 255 (death) to the count of each of the eight neighbour offsets,
-// as AddToNeighbours does. The additions are taken modulo 256 and commute, and
-// no cell's outcome in the rule pass depends on them, so doing them after the
-// whole rule pass gives the same bytes as doing them into NextCounts during
-// it; NextCounts serves only as room for the step's own work.
+// Counts is not kept up to date by the step: the counts of a generation are
+// those of its live cells, so they are written out of the bits only when
+// something asks for them (BringCountsUpToDate, which the world store's own
+// operations call before they touch the grids). Until then Counts keeps the
+// values it had when the step took the world over.
 //
-// When few cells change, their positions go into a list and each change is
-// applied on its own. When many change, the rule pass writes a grid of
-// changes (0, 1 or 255 per cell) into NextCounts instead, and one branch-free
-// pass over the rows adds each cell's eight neighbour changes. Which way to go
-// is guessed from the step before; a list that overflows turns into the grid
-// on the way. Both ways follow the eight offsets with the wrap rule of the
-// torus, so a world one or two cells wide or high gets a cell's change once
-// per offset that reaches it, as the neighbour counts require.
+// The step takes the world over from the grids whenever it has not run since
+// Counts was last brought up to date or rewritten: it reads the bits out of
+// Cells and checks that Counts holds exactly the counts of those cells. When
+// it does not (no world the program makes has such counts, but the rule is
+// defined on them), the step applies the rule to Counts as it stands and adds
+// each change to the counts around it, cell by cell, as the plain algorithm
+// does, and takes the grids as they are again the next time.
 //
-// The whole-grid passes are vector kernels (generation_kernels.inc, built
-// portable, for SSE2 and for AVX2; the best the processor runs is used).
-// Worlds of fewer than 64 cells take the rule cell by cell into the list.
+// Where the words around a word of a block of rows are as they were two
+// generations before, the word's next generation is the one before the
+// current: it is copied, not worked out. When a whole step is so, and the one before was
+// too, the world repeats every two generations for ever (the ash of a soup,
+// where all that moves blinks, or a world that stands still): a step then
+// only ages the chunks it listed two steps before, which are the same, with
+// the same cells alive. It works the rule out again now and then, to drop
+// from the lists the chunks whose cells have all reached MaxAge.
+//
+// The wrap rule of the torus: the rows above the first and below the last
+// are copies of the last and the first row, and the columns left of the first
+// and right of the last come from the last and the first cell of the row. In
+// a world one or two cells wide or high the same cell is reached through
+// several offsets and is counted once for each, as the neighbour counts require.
+//
+// The kernels (generation_kernels.inc) are built portable, for SSSE3 and for
+// AVX2; the best the processor runs is used, and all give the same bits.
 #include "world/generation.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "platform/vector_kernels.h"
 #include "world/generation_kernels.h"
@@ -32,34 +55,137 @@
 
 namespace quorvin {
 
-namespace step {
-std::uint32_t LastStepChanges = 0;
-}  // namespace step
-
 namespace {
 
 // The vector kernels, fastest first, and what each needs of the processor.
 constexpr KernelsNeed<StepKernels> StepKernelNeeds[] = {
     {StepKernels::Avx2, InstructionSet::Avx2},
-    {StepKernels::Sse2, InstructionSet::Sse2},
+    {StepKernels::Ssse3, InstructionSet::Ssse3},
 };
 
-}  // namespace
+// Full steps between the times the young bits are brought back to exactly
+// the live cells younger than MaxAge (the step keeps more, see
+// generation_kernels.inc).
+constexpr std::uint32_t StepsBetweenYoungCounts = 64;
+// Steps a world may repeat before the rule is worked out again: first the
+// shortest, then each time twice as many, up to the longest, as a world that
+// keeps repeating has ever fewer cells still to reach MaxAge.
+constexpr std::uint32_t ShortestRepeat = 128;
+constexpr std::uint32_t LongestRepeat = 8192;
+// Where many words move, skipping those that do not costs more than it
+// saves: the marks are then left alone, and made again only after this many
+// steps to see whether the world has quietened.
+constexpr std::uint32_t StepsBetweenMarkChecks = 16;
 
-StepKernels ActiveStepKernels = BestStepKernels();
+// What the step keeps between generations.
+struct StepState {
+  // Whether the step has run since Counts was last brought up to date or
+  // rewritten: then the world is the step's bits, and Counts is behind them.
+  bool counts_behind = false;
+  // Which of the three planes of live cells hold the current generation and
+  // the one before (the third is room for the next); which set of marks
+  // holds this step's; which set of lists the next step fills or reads,
+  // and the lengths of both.
+  std::uint32_t alive = 0, previous = 2, marks_index = 0, lists_index = 0;
+  step::Listed listed[2] = {};
+  // Whether the plane before holds the generation before (a step has run
+  // since the world was read out of the grids); whether the marks are known,
+  // and how many steps have run without them.
+  bool history = false;
+  bool marks_known = false;
+  std::uint32_t steps_without_marks = StepsBetweenMarkChecks;
+  // Full steps in a row that worked the rule out nowhere, on these kernels.
+  std::uint32_t quiet_steps = 0;
+  StepKernels quiet_kernels = StepKernels::Portable;
+  // Whether the world repeats every two generations, for how many steps so
+  // far, and for how many before the rule is worked out again.
+  bool repeating = false;
+  std::uint32_t steps_repeated = 0;
+  std::uint32_t repeat_length = ShortestRepeat;
+  std::uint32_t steps_since_young_counted = 0;
+  // Where everything lies in the working room, and where the planes, the
+  // marks and the lists start.
+  step::Layout layout = {};
+  std::uint64_t* planes = nullptr;
+  std::uint8_t* marks = nullptr;
+  std::uint8_t* lists = nullptr;
+};
+StepState state;
 
-namespace {
+// The list of changes of the cell-by-cell step.
+std::uint16_t* ChangeList() {
+  return reinterpret_cast<std::uint16_t*>(StepScratch);
+}
 
-const step::KernelSet& Kernels(StepKernels kernels) {
+// Finds the parts of the working room: they start on 32-byte boundaries.
+void LayOut() {
+  state.layout = step::LayoutOf(WorldWidth, WorldHeight);
+  auto base = reinterpret_cast<std::uintptr_t>(StepScratch);
+  base = (base + 31) & ~std::uintptr_t{31};
+  auto* const room = reinterpret_cast<std::uint8_t*>(base);
+  state.planes = reinterpret_cast<std::uint64_t*>(room + state.layout.planes_at);
+  state.marks = room + state.layout.marks_at;
+  state.lists = room + state.layout.lists_at;
+}
+
+step::Planes CurrentPlanes() {
+  const step::Layout& layout = state.layout;
+  auto plane = [&](std::uint32_t k) { return state.planes + k * layout.plane_words; };
+  const std::size_t marks = layout.words * layout.mark_bytes;
+  return {layout.shape,
+          layout.words,
+          layout.stride,
+          plane(state.alive),
+          plane(state.previous),
+          plane(3 - state.alive - state.previous),
+          plane(3),
+          state.marks + state.marks_index * marks,
+          state.marks + (1 - state.marks_index) * marks,
+          step::MarkUse::None,
+          state.lists + state.lists_index * layout.list_bytes,
+          &layout};
+}
+
+// The active set's kernel, called by name: not through a pointer, so that the
+// browser build's Asyncify sees that it never waits.
 #if defined(QUORVIN_HAS_256_BIT_KERNELS)
-  if (kernels == StepKernels::Avx2) return step::avx2::Kernels;
+#define QUORVIN_IF_AVX2(call) \
+  if (ActiveStepKernels == StepKernels::Avx2) return step::avx2::call;
+#else
+#define QUORVIN_IF_AVX2(call)
 #endif
 #if defined(QUORVIN_HAS_128_BIT_KERNELS)
-  if (kernels == StepKernels::Sse2) return step::sse2::Kernels;
+#define QUORVIN_IF_SSSE3(call) \
+  if (ActiveStepKernels == StepKernels::Ssse3) return step::ssse3::call;
+#else
+#define QUORVIN_IF_SSSE3(call)
 #endif
-  (void)kernels;
-  return step::portable::Kernels;
+#define QUORVIN_ACTIVE_KERNEL(call) \
+  QUORVIN_IF_AVX2(call)             \
+  QUORVIN_IF_SSSE3(call)            \
+  return step::portable::call;
+
+void LoadPlanes(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(LoadPlanes(planes))
 }
+void RecountYoung(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(RecountYoung(planes))
+}
+bool CountsMatch(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(CountsMatch(planes, Counts))
+}
+void WriteCounts(const step::Planes& planes){
+    QUORVIN_ACTIVE_KERNEL(WriteCounts(planes, Counts))} step::Listed
+    PlanNext(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(PlanNext(planes))
+}
+void AgeListed(const step::Planes& planes, const step::Listed& listed) {
+  QUORVIN_ACTIVE_KERNEL(AgeListed(planes, listed))
+}
+
+#undef QUORVIN_ACTIVE_KERNEL
+#undef QUORVIN_IF_SSSE3
+#undef QUORVIN_IF_AVX2
 
 // Applies listed changes one by one, each to the counts of its eight offsets.
 void ApplyList(const std::uint16_t* list, std::uint32_t listed) {
@@ -97,8 +223,7 @@ void ApplyList(const std::uint16_t* list, std::uint32_t listed) {
   }
 }
 
-// The rule cell by cell with the changes listed: for worlds too small for
-// the kernels' blocks of 64 cells to pay.
+// The rule cell by cell on Counts as it stands, with the changes listed.
 std::uint32_t ListChangesOneByOne(std::uint16_t* list) {
   std::uint32_t listed = 0;
   for (std::uint32_t i = 0; i < GridSize; ++i) {
@@ -115,7 +240,75 @@ std::uint32_t ListChangesOneByOne(std::uint16_t* list) {
   return listed;
 }
 
+// The rule worked out (where it must be) and the ages brought on.
+void FullStep() {
+  step::Planes planes = CurrentPlanes();
+  if (state.marks_known) {
+    planes.mark_use = step::MarkUse::Skip;
+  } else if (state.history && state.steps_without_marks >= StepsBetweenMarkChecks) {
+    planes.mark_use = step::MarkUse::Write;
+  }
+  const step::Listed listed = PlanNext(planes);
+  AgeListed(planes, listed);
+  state.listed[state.lists_index] = listed;
+  const std::uint32_t next = 3 - state.alive - state.previous;
+  state.previous = state.alive;
+  state.alive = next;
+  state.lists_index = 1 - state.lists_index;
+  state.history = true;
+  if (++state.steps_since_young_counted == StepsBetweenYoungCounts) {
+    RecountYoung(CurrentPlanes());
+    state.steps_since_young_counted = 0;
+  }
+  if (planes.mark_use == step::MarkUse::None) {
+    state.marks_known = false;
+    ++state.steps_without_marks;
+  } else {
+    // Worth skipping words only where few move.
+    state.marks_known = 4 * listed.moving <= listed.words;
+    state.steps_without_marks = 0;
+    state.marks_index = 1 - state.marks_index;
+  }
+  // Quiet steps count only on the same kernels: the lists are in their form.
+  const bool quiet = planes.mark_use == step::MarkUse::Skip && listed.worked_out == 0;
+  if (!quiet) {
+    state.quiet_steps = 0;
+  } else if (state.quiet_steps > 0 && ActiveStepKernels == state.quiet_kernels) {
+    ++state.quiet_steps;
+  } else {
+    state.quiet_steps = 1;
+  }
+  state.quiet_kernels = ActiveStepKernels;
+  if (state.quiet_steps == 2) {
+    state.repeating = true;
+    state.steps_repeated = 0;
+  }
+}
+
+// The world repeats: the chunks listed two steps before aged again, and the
+// generation before becomes the current one.
+void RepeatedStep() {
+  AgeListed(CurrentPlanes(), state.listed[state.lists_index]);
+  std::swap(state.alive, state.previous);
+  state.lists_index = 1 - state.lists_index;
+}
+
+// Back to full steps, with the young bits made exact again (a repeating
+// world does not keep them).
+void StopRepeating() {
+  state.repeating = false;
+  state.quiet_steps = 0;
+  RecountYoung(CurrentPlanes());
+  state.steps_since_young_counted = 0;
+}
+
+void CountGeneration() {
+  Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
+}
+
 }  // namespace
+
+StepKernels ActiveStepKernels = BestStepKernels();
 
 bool StepKernelsSupported(StepKernels kernels) {
   return KernelsRunHere<StepKernels>(kernels, StepKernelNeeds);
@@ -126,30 +319,49 @@ StepKernels BestStepKernels() {
 }
 
 void NextGeneration() {
-  if (GridSize < 64) {
-    auto* list = reinterpret_cast<std::uint16_t*>(StepScratch);
-    ApplyList(list, ListChangesOneByOne(list));
-    Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
-    return;
-  }
-  const step::KernelSet& kernels = Kernels(ActiveStepKernels);
-  // Applying the changes from the list pays until there is about one change
-  // for every 64 cells (measured on young soups and their ash).
-  const std::uint32_t many = GridSize / 64 + 8;
-  if (step::LastStepChanges > many) {
-    step::LastStepChanges = kernels.rule_to_grid(NextCounts);
-    kernels.apply_grid(NextCounts);
-  } else {
-    step::ChangeRecord record{reinterpret_cast<std::uint16_t*>(StepScratch), 0, many, nullptr};
-    kernels.rule_listing(record, NextCounts);
-    if (record.grid != nullptr) {
-      kernels.apply_grid(record.grid);
-    } else {
-      ApplyList(record.list, record.listed);
+  if (!state.counts_behind) {
+    state = StepState{};
+    LayOut();
+    const step::Planes planes = CurrentPlanes();
+    LoadPlanes(planes);
+    if (!CountsMatch(planes)) {
+      std::uint16_t* const list = ChangeList();
+      ApplyList(list, ListChangesOneByOne(list));
+      CountGeneration();
+      return;
     }
-    step::LastStepChanges = record.listed;
+    state.counts_behind = true;
   }
-  Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
+  // The lists are in the form of the kernels that made them.
+  if (state.repeating && ActiveStepKernels != state.quiet_kernels) StopRepeating();
+  if (state.repeating) {
+    RepeatedStep();
+    if (++state.steps_repeated == state.repeat_length) {
+      StopRepeating();
+      state.repeat_length = std::min(2 * state.repeat_length, LongestRepeat);
+    }
+  } else {
+    FullStep();
+  }
+  CountGeneration();
 }
+
+void BringCountsUpToDate() {
+  if (!state.counts_behind) return;
+  WriteCounts(CurrentPlanes());
+  state.counts_behind = false;
+}
+
+std::size_t StepScratchBytes(std::uint32_t w, std::uint32_t h) {
+  return step::LayoutOf(w, h).bytes;
+}
+
+namespace step {
+
+void ForgetPlanes() {
+  state.counts_behind = false;
+}
+
+}  // namespace step
 
 }  // namespace quorvin

@@ -11,7 +11,7 @@ namespace quorvin {
 void NextGeneration();
 
 // The instruction sets the step has kernels for. All give the same results.
-enum class StepKernels : std::uint8_t { Portable, Sse2, Avx2 };
+enum class StepKernels : std::uint8_t { Portable, Ssse3, Avx2 };
 
 // Kernels NextGeneration uses: the best this processor supports, unless a
 // test or benchmark picked others. ResetWorldState puts back the best.

@@ -1,5 +1,11 @@
-// The step's kernels in plain C++, on 16-byte blocks held as arrays: for
-// processors without the vector kernels below, and as their yardstick.
+// The step's kernels in plain C++: 16 cells of ages at a time held as
+// arrays, one row of bits at a time in a 64-bit word. For processors without
+// the vector kernels, and as their yardstick.
+#include <bit>
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
+
 #include "world/generation_kernels.h"
 
 namespace quorvin::step::portable {
@@ -47,7 +53,6 @@ QUORVIN_LANE_OP(CmpEq, x == y ? 0xFF : 0)
 QUORVIN_LANE_OP(And, x& y)
 QUORVIN_LANE_OP(Or, x | y)
 QUORVIN_LANE_OP(AndNot, ~x& y)
-QUORVIN_LANE_OP(Xor, x ^ y)
 #undef QUORVIN_LANE_OP
 
 inline std::uint32_t MoveMask(const Vec& v) {
@@ -56,11 +61,73 @@ inline std::uint32_t MoveMask(const Vec& v) {
     mask |= static_cast<std::uint32_t>(v.lane[k] >> 7) << k;
   return mask;
 }
-inline bool AllZero(const Vec& v) {
-  std::uint8_t any = 0;
-  for (std::uint8_t lane : v.lane)
-    any |= lane;
-  return any == 0;
+inline Vec Expand(std::uint32_t bits) {
+  Vec v;
+  for (std::uint32_t k = 0; k < Lanes; ++k)
+    v.lane[k] = (bits >> k & 1) != 0 ? 0xFF : 0;
+  return v;
+}
+
+// One row of bits.
+struct Words {
+  std::uint64_t bits;
+};
+constexpr std::uint32_t Rows = 1;
+
+inline Words LoadWords(const std::uint64_t* p) {
+  return {*p};
+}
+inline void StoreWords(std::uint64_t* p, Words v) {
+  *p = v.bits;
+}
+inline Words SetWords(std::uint64_t value) {
+  return {value};
+}
+inline Words And(Words a, Words b) {
+  return {a.bits & b.bits};
+}
+inline Words Or(Words a, Words b) {
+  return {a.bits | b.bits};
+}
+inline Words Xor(Words a, Words b) {
+  return {a.bits ^ b.bits};
+}
+inline Words AndNot(Words a, Words b) {
+  return {~a.bits & b.bits};
+}
+template <int n>
+inline Words ShiftUp(Words v) {
+  return {v.bits << n};
+}
+template <int n>
+inline Words ShiftDown(Words v) {
+  return {v.bits >> n};
+}
+inline Words ShiftUpBy(Words v, std::uint32_t n) {
+  return {v.bits << n};
+}
+inline Words ShiftDownBy(Words v, std::uint32_t n) {
+  return {v.bits >> n};
+}
+inline std::uint32_t ZeroChunks(Words v) {
+  std::uint32_t zero = 0;
+  for (std::uint32_t c = 0; c < 64 / Lanes; ++c)
+    zero |= static_cast<std::uint32_t>((v.bits >> (c * Lanes) & 0xFFFF) == 0) << c;
+  return zero;
+}
+
+using ChunkInt = std::uint16_t;
+
+// Each of the four chunks of a word written, and counted when picked.
+inline std::uint32_t AppendChunks(ChunkInt* positions, ChunkInt* lives, std::uint32_t n,
+                                  std::uint32_t mask, std::uint32_t first, const ChunkInt* offsets,
+                                  Words bits) {
+  for (std::uint32_t c = 0; c < 64 / Lanes; ++c) {
+    positions[n] = static_cast<ChunkInt>(first + offsets[c]);
+    lives[n] = static_cast<ChunkInt>(bits.bits >> (c * Lanes));
+    n += mask >> c & 1;
+  }
+  return n;
 }
 
 }  // namespace

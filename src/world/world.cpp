@@ -47,7 +47,7 @@ bool AllocWorld(std::uint16_t w, std::uint16_t h) {
 
   // The blocks are requested in this order; a failure releases those obtained.
   std::uint8_t** const blocks[] = {&Cells, &Counts, &NextCounts, &Shown, &StepScratch};
-  const std::size_t sizes[] = {cells, cells, cells, cells, StepScratchBytes(cells)};
+  const std::size_t sizes[] = {cells, cells, cells, cells, StepScratchBytes(w, h)};
   std::uint8_t* obtained[5] = {};
   for (int i = 0; i < 5; ++i) {
     obtained[i] = static_cast<std::uint8_t*>(block_source(sizes[i]));
@@ -67,6 +67,7 @@ bool AllocWorld(std::uint16_t w, std::uint16_t h) {
 }
 
 void FreeWorld() {
+  step::ForgetPlanes();
   for (std::uint8_t** grid : {&Cells, &Counts, &NextCounts, &Shown, &StepScratch}) {
     std::free(*grid);
     *grid = nullptr;
@@ -98,6 +99,7 @@ std::uint64_t ShownClears() {
 }
 
 void RecountNeighbours() {
+  step::ForgetPlanes();
   std::memset(Counts, 0, GridSize);
   for (std::uint16_t x = 1; x <= WorldWidth; ++x) {
     for (std::uint16_t y = 1; y <= WorldHeight; ++y) {
@@ -107,6 +109,7 @@ void RecountNeighbours() {
 }
 
 void AddToNeighbours(std::uint8_t* grid, std::uint16_t x, std::uint16_t y, std::uint8_t delta) {
+  if (grid == Counts) BringCountsUpToDate();
   for (int dx = -1; dx <= 1; ++dx) {
     for (int dy = -1; dy <= 1; ++dy) {
       if (dx == 0 && dy == 0) continue;
@@ -121,14 +124,17 @@ bool CellAlive(std::uint16_t x, std::uint16_t y) {
 }
 
 void SetCell(std::uint16_t x, std::uint16_t y) {
+  BringCountsUpToDate();
   Cells[CellIndex(x, y)] = 1;
 }
 
 void KillCell(std::uint16_t x, std::uint16_t y) {
+  BringCountsUpToDate();
   Cells[CellIndex(x, y)] = 0;
 }
 
 void RandomizeWorld() {
+  BringCountsUpToDate();
   Randomize();
   for (std::uint16_t x = 1; x <= WorldWidth; ++x) {
     for (std::uint16_t y = 1; y <= WorldHeight; ++y) {
@@ -142,6 +148,7 @@ std::uint16_t CellIndex(std::uint16_t x, std::uint16_t y) {
 }
 
 void CopyGrid(const std::uint8_t* source, std::uint8_t* destination) {
+  if (source == Counts || destination == Counts) BringCountsUpToDate();
   std::memcpy(destination, source, GridSize);
 }
 
@@ -158,7 +165,7 @@ void ResetWorldState() {
   StepDelay = 0;
   block_source = StandardBlockSource;
   ActiveStepKernels = BestStepKernels();
-  step::LastStepChanges = 0;
+  step::ForgetPlanes();
 }
 
 namespace {

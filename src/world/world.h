@@ -27,18 +27,26 @@ extern std::uint16_t StepDelay;
 extern std::uint8_t* Cells;
 // Display age of every cell, kept by the redraw pass: 0 means not on screen.
 extern std::uint8_t* Shown;
-// Live-neighbour count of every cell for the current generation.
+// Live-neighbour count of every cell for the current generation. The
+// generation step leaves it behind: after a step, call BringCountsUpToDate
+// before reading or writing Counts, or writing Cells other than through the
+// operations below (which call it themselves).
 extern std::uint8_t* Counts;
-// Where the generation step builds the counts of the next generation.
+// Room for the counts of the next generation (the plain step builds them
+// here; the fast one does not use it).
 extern std::uint8_t* NextCounts;
 // Working room of the generation step, obtained and released with the grids:
-// StepScratchBytes(GridSize) bytes.
+// StepScratchBytes(WorldWidth, WorldHeight) bytes.
 extern std::uint8_t* StepScratch;
 
-// Size of the step's working room: one 16-bit position for every cell.
-constexpr std::size_t StepScratchBytes(std::uint32_t cells) {
-  return 2 * static_cast<std::size_t>(cells);
-}
+// Writes out the counts the generation steps since the last call have left
+// behind, so that Counts matches Cells again (or, had Counts been stale when
+// they began, holds what the steps made of it). Until the next step, Counts
+// and Cells may then be read and written directly.
+void BringCountsUpToDate();
+
+// Size of the generation step's working room for a world of w x h cells.
+std::size_t StepScratchBytes(std::uint32_t w, std::uint32_t h);
 
 // Whether a world may have w x h cells: at least one, and fewer than GridCellLimit.
 constexpr bool GridFits(std::uint32_t w, std::uint32_t h) {
@@ -67,7 +75,8 @@ void RecountNeighbours();
 // offsets of (x, y); a cell reached by several offsets gets it several times.
 void AddToNeighbours(std::uint8_t* grid, std::uint16_t x, std::uint16_t y, std::uint8_t delta);
 bool CellAlive(std::uint16_t x, std::uint16_t y);
-// Makes the cell alive with age 1; Counts is stale afterwards.
+// Makes the cell alive with age 1; Counts is stale afterwards (it keeps the
+// counts from before).
 void SetCell(std::uint16_t x, std::uint16_t y);
 // Makes the cell dead; Counts is stale afterwards.
 void KillCell(std::uint16_t x, std::uint16_t y);
@@ -75,7 +84,8 @@ void KillCell(std::uint16_t x, std::uint16_t y);
 void RandomizeWorld();
 // Position of cell (x, y) in every grid: (y - 1) * WorldWidth + (x - 1).
 std::uint16_t CellIndex(std::uint16_t x, std::uint16_t y);
-// Copies all GridSize bytes of `source` over `destination`.
+// Copies all GridSize bytes of `source` over `destination` (Counts brought up
+// to date first when it is one of them).
 void CopyGrid(const std::uint8_t* source, std::uint8_t* destination);
 
 // Where the grid blocks come from (the four grids in the order Cells, Counts,

@@ -1,10 +1,14 @@
 // The generation step against the plain cell-by-cell step: from the same
 // world, both must leave the same bytes in Cells and Counts and the same
 // Generation, on every shape from 1 x 1 up, and on worlds built to take each
-// shortcut of the fast step.
+// shortcut of the fast step. Most cases compare step by step, reading Counts
+// after each; the long runs compare the ages after every step and Counts
+// only at the end, as the program runs, where the fast step takes the
+// shortcuts that last over many steps.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,7 +26,9 @@ struct Snapshot {
   std::int32_t generation;
 };
 
+// Counts brought up to date first, as every reader of it after a step does.
 Snapshot Take() {
+  BringCountsUpToDate();
   return {{Cells, Cells + GridSize}, {Counts, Counts + GridSize}, Generation};
 }
 
@@ -71,6 +77,57 @@ std::string FirstDifference(const std::vector<std::uint8_t>& expected,
   }
   return ::testing::AssertionSuccess();
 }
+
+// A fingerprint of the ages (FNV-1a).
+std::uint64_t AgesFingerprint() {
+  std::uint64_t hash = 14695981039346656037u;
+  for (std::uint16_t i = 0; i < GridSize; ++i)
+    hash = (hash ^ Cells[i]) * 1099511628211u;
+  return hash;
+}
+
+// What runs after every step of a long run, both ways alike: told the step's
+// number and whether the fast step is running.
+using BetweenSteps = std::function<void(int step, bool fast)>;
+
+// Steps the world `steps` times with the reference, keeping a fingerprint of
+// the ages after every step, then as many times from the same start with
+// NextGeneration, looking only at Cells on the way: the ages must match
+// after every step, and Counts, Cells and Generation when Counts is brought
+// up to date at the end. The world is left at the fast step's result.
+::testing::AssertionResult RunsAlike(int steps, const BetweenSteps& between = nullptr) {
+  const Snapshot start = Take();
+  std::vector<std::uint64_t> ages;
+  for (int step = 0; step < steps; ++step) {
+    ReferenceNextGeneration();
+    if (between) between(step, false);
+    ages.push_back(AgesFingerprint());
+  }
+  const Snapshot expected = Take();
+  Restore(start);
+  for (int step = 0; step < steps; ++step) {
+    NextGeneration();
+    if (between) between(step, true);
+    if (AgesFingerprint() != ages[static_cast<std::size_t>(step)]) {
+      return ::testing::AssertionFailure() << "ages differ after step " << step;
+    }
+  }
+  const Snapshot actual = Take();
+  if (actual.cells != expected.cells) {
+    return ::testing::AssertionFailure()
+           << "Cells " << FirstDifference(expected.cells, actual.cells);
+  }
+  if (actual.counts != expected.counts) {
+    return ::testing::AssertionFailure()
+           << "Counts " << FirstDifference(expected.counts, actual.counts);
+  }
+  if (actual.generation != expected.generation) {
+    return ::testing::AssertionFailure() << "Generation " << actual.generation;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string KernelName(const ::testing::TestParamInfo<StepKernels>& info);
 
 // Every case runs once for each set of step kernels this processor can run.
 class FastStepTest : public ::testing::TestWithParam<StepKernels> {
@@ -282,6 +339,157 @@ TEST_P(FastStepTest, GlidersAndEmptySpace) {
   EXPECT_EQ(Generation, 300);
 }
 
+// Long runs, on the shapes of the program's own worlds and on the narrow ones
+// where neighbour offsets coincide (a world one cell wide is stepped as one
+// as wide and one high): soups that turn into ash that repeats every two
+// generations, with ages that reach MaxAge on the way.
+TEST_P(FastStepTest, LongRunsWithoutReadingCounts) {
+  struct Run {
+    int w, h, percent, steps;
+  };
+  const Run runs[] = {{255, 256, 40, 1200}, {100, 80, 40, 3000}, {64, 64, 50, 2000},
+                      {129, 33, 35, 1500},  {65, 40, 45, 1500},  {37, 5, 40, 1000},
+                      {300, 200, 30, 300},  {1, 4000, 50, 500},  {4000, 1, 50, 500},
+                      {1, 1, 100, 20},      {1, 2, 100, 20},     {2, 1, 100, 20},
+                      {2, 2, 50, 300},      {3, 3, 50, 300},     {1, 7, 50, 300},
+                      {2, 150, 40, 400},    {150, 2, 40, 400},   {3, 200, 40, 400}};
+  for (const Run& run : runs) {
+    NewWorld(run.w, run.h);
+    Scatter(run.percent);
+    EXPECT_TRUE(RunsAlike(run.steps)) << run.w << "x" << run.h;
+  }
+}
+
+// Worlds that repeat every two generations from the start, or stand still:
+// the step only ages what it listed two steps before, and now and then works
+// the rule out again; blinkers' middles and blocks grow to MaxAge meanwhile.
+TEST_P(FastStepTest, WorldsThatRepeat) {
+  const std::pair<int, int> blinker[] = {{0, 0}, {1, 0}, {2, 0}};
+  const std::pair<int, int> block[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (auto [w, h] : {std::pair{255, 256}, std::pair{70, 31}, std::pair{5, 5}}) {
+    NewWorld(w, h);
+    for (int y = 1; y + 3 < h; y += 6) {
+      for (int x = 1; x + 3 < w; x += 7) {
+        const bool blinks = (x + y) % 2 == 0;
+        for (auto [dx, dy] : blinks ? std::vector(std::begin(blinker), std::end(blinker))
+                                    : std::vector(std::begin(block), std::end(block))) {
+          SetCell(static_cast<std::uint16_t>(x + dx), static_cast<std::uint16_t>(y + dy));
+        }
+      }
+    }
+    RecountNeighbours();
+    EXPECT_TRUE(RunsAlike(700)) << w << "x" << h;
+  }
+  NewWorld(40, 30);
+  EXPECT_TRUE(RunsAlike(300)) << "empty";
+}
+
+// Words worked out beside words copied from two generations before: still
+// lifes and blinkers in every word, and gliders flying across the words'
+// edges and the torus' edges, on widths whose rows end anywhere in a word.
+TEST_P(FastStepTest, WordsBesideMovingOnes) {
+  const std::pair<int, int> glider[] = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+  const std::pair<int, int> block[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (int w : {63, 64, 65, 127, 128, 129, 191, 255}) {
+    NewWorld(w, 40);
+    for (int x = 3; x + 2 < w; x += 16)
+      for (auto [dx, dy] : block)
+        SetCell(static_cast<std::uint16_t>(x + dx), static_cast<std::uint16_t>(20 + dy));
+    for (int g = 0; g < 4; ++g) {
+      for (auto [dx, dy] : glider) {
+        SetCell(static_cast<std::uint16_t>((60 * g + w - 4 + dx) % w + 1),
+                static_cast<std::uint16_t>((9 * g + 35 + dy) % 40 + 1));
+      }
+    }
+    RecountNeighbours();
+    EXPECT_TRUE(RunsAlike(400)) << w << " wide";
+  }
+}
+
+// Counts brought up to date late: cells changed by hand after many steps
+// leave Counts at the counts of the last step, as the store's operations
+// promise, and steps taken from those stale counts go as the plain step goes.
+TEST_P(FastStepTest, EditsAfterManyStepsKeepTheCountsOfTheLastStep) {
+  for (auto [w, h] : {std::pair{255, 256}, std::pair{40, 30}, std::pair{1, 300}, std::pair{2, 2}}) {
+    NewWorld(w, h);
+    Scatter(40);
+    const auto edit = [width = w, height = h](int step, bool) {
+      if (step % 50 != 49) return;
+      const auto x = static_cast<std::uint16_t>(step * 7 % width + 1);
+      const auto y = static_cast<std::uint16_t>(step * 3 % height + 1);
+      if (step % 100 == 49) {
+        SetCell(x, y);
+      } else {
+        KillCell(x, y);
+      }
+      if (step % 200 == 199) RecountNeighbours();
+    };
+    EXPECT_TRUE(RunsAlike(600, edit)) << w << "x" << h;
+    // And the stale counts read right after the edit, step by step.
+    Compare(10, std::to_string(w) + "x" + std::to_string(h) + " after the edits");
+  }
+}
+
+// The kernels changed between steps, repeating or not: the step's own form
+// of the world is the same for all, its lists are not.
+TEST_P(FastStepTest, KernelsChangedBetweenSteps) {
+  std::vector<StepKernels> sets;
+  for (StepKernels kernels : {StepKernels::Portable, StepKernels::Ssse3, StepKernels::Avx2}) {
+    if (StepKernelsSupported(kernels)) sets.push_back(kernels);
+  }
+  // After long enough for a world to be taken to repeat, and in quick
+  // succession, in the middle of the two quiet steps after which it is.
+  int changes = 0;
+  const auto change = [&](int step, bool fast) {
+    if (fast && (step % 40 == 20 || step % 97 < 2 || step % 89 < 3))
+      ActiveStepKernels = sets[static_cast<std::size_t>(++changes) % sets.size()];
+  };
+  const std::pair<int, int> blinker[] = {{0, 0}, {1, 0}, {2, 0}};
+  for (auto [w, h] : {std::pair{100, 80}, std::pair{1, 500}, std::pair{70, 31}}) {
+    NewWorld(w, h);
+    Scatter(40);
+    if (w == 70) {
+      // Blinkers only: the world repeats from the start.
+      std::fill(Cells, Cells + GridSize, 0);
+      for (int y = 2; y < h; y += 5)
+        for (int x = 2; x + 2 < w; x += 6)
+          for (auto [dx, dy] : blinker)
+            SetCell(static_cast<std::uint16_t>(x + dx), static_cast<std::uint16_t>(y + dy));
+      RecountNeighbours();
+    }
+    EXPECT_TRUE(RunsAlike(2500, change)) << w << "x" << h;
+  }
+}
+
+// The kernels changed once a world is taken to repeat, and between the two
+// quiet steps after which it is: each set lists the chunks to age in its
+// own form.
+TEST_P(FastStepTest, KernelsChangedWhileTheWorldRepeats) {
+  const std::pair<int, int> blinker[] = {{0, 0}, {1, 0}, {2, 0}};
+  for (StepKernels other : {StepKernels::Portable, StepKernels::Ssse3, StepKernels::Avx2}) {
+    if (other == GetParam() || !StepKernelsSupported(other)) continue;
+    // {step after which to change, kernels to change to}
+    const std::vector<std::vector<std::pair<int, StepKernels>>> plans = {
+        {{20, other}}, {{20, other}, {21, GetParam()}}, {{20, other}, {22, GetParam()}}};
+    for (const auto& plan : plans) {
+      NewWorld(70, 31);
+      for (int y = 2; y < 31; y += 5)
+        for (int x = 2; x + 2 < 70; x += 6)
+          for (auto [dx, dy] : blinker)
+            SetCell(static_cast<std::uint16_t>(x + dx), static_cast<std::uint16_t>(y + dy));
+      RecountNeighbours();
+      const auto change = [&](int step, bool fast) {
+        for (auto [at, kernels] : plan) {
+          if (fast && step == at) ActiveStepKernels = kernels;
+        }
+      };
+      EXPECT_TRUE(RunsAlike(40, change))
+          << KernelName(::testing::TestParamInfo<StepKernels>(other, 0)) << ", " << plan.size()
+          << " changes";
+    }
+  }
+}
+
 TEST_P(FastStepTest, GenerationWrapsRound) {
   NewWorld(20, 20);
   Generation = 2147483647;
@@ -293,8 +501,8 @@ std::string KernelName(const ::testing::TestParamInfo<StepKernels>& info) {
   switch (info.param) {
     case StepKernels::Portable:
       return "Portable";
-    case StepKernels::Sse2:
-      return "Sse2";
+    case StepKernels::Ssse3:
+      return "Ssse3";
     case StepKernels::Avx2:
       return "Avx2";
   }
@@ -302,7 +510,7 @@ std::string KernelName(const ::testing::TestParamInfo<StepKernels>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, FastStepTest,
-                         ::testing::Values(StepKernels::Portable, StepKernels::Sse2,
+                         ::testing::Values(StepKernels::Portable, StepKernels::Ssse3,
                                            StepKernels::Avx2),
                          KernelName);
 

@@ -71,7 +71,9 @@ class GenerationTest : public ::testing::Test {
     RecountNeighbours();
   }
   static std::uint8_t Age(std::uint16_t x, std::uint16_t y) { return Cells[CellIndex(x, y)]; }
+  // A grid's bytes, with Counts brought up to date first.
   static std::vector<std::uint8_t> Grid(const std::uint8_t* grid) {
+    BringCountsUpToDate();
     return {grid, grid + GridSize};
   }
 };
@@ -118,6 +120,7 @@ TEST_F(GenerationTest, OneByOneCellDiesAtOnce) {
   EXPECT_EQ(Counts[0], 8);
   NextGeneration();
   EXPECT_EQ(Cells[0], 0);
+  BringCountsUpToDate();
   EXPECT_EQ(Counts[0], 0);
 }
 
