@@ -18,12 +18,13 @@ fi
 
 # Mnemonics of SSE3, SSSE3, SSE4, AVX (every VEX or EVEX instruction begins
 # with v), AVX-512 masks, POPCNT, LZCNT, BMI and MOVBE. TZCNT is left out: it
-# is how the disassembler shows the compiler's portable "rep bsf".
+# is how the disassembler shows the compiler's portable "rep bsf". PEXT (BMI2) is
+# matched whole: PEXTRW, which begins the same, is SSE2.
 beyond='^(v|k[a-z]|pshufb|phadd|phsub|pmaddubsw|pmulhrsw|palignr|psign|pabs|pblend|blendv|ptest'
 beyond+='|pminsb|pminuw|pminud|pminsd|pmaxsb|pmaxuw|pmaxud|pmaxsd|pmovzx|pmovsx|pinsr[bdq]'
 beyond+='|pextr[bdq]|pcmpeqq|packusdw|round|dpp|insertps|extractps|pmulld|pmuldq|phminposuw'
 beyond+='|mpsadbw|movntdqa|pcmpgtq|pcmp[ei]str|crc32|popcnt|lzcnt|andn|bextr|bls|bzhi|mulx'
-beyond+='|pdep|pext|rorx|sarx|shlx|shrx|movbe|addsub|hadd|hsub|lddqu|movddup|movs[hl]dup|fisttp)'
+beyond+='|pdep|pext$|rorx|sarx|shlx|shrx|movbe|addsub|hadd|hsub|lddqu|movddup|movs[hl]dup|fisttp)'
 status=0
 for program in "$tree/src/driver/quorvin" "$tree/src/convert/quorvin-convert"; do
   [[ -e $program ]] || continue

@@ -35,15 +35,19 @@ cmake -S "$top" -B "$top/build/clang" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD
 cmake --build "$top/build/clang" -j"$jobs"
 echo "=== browser build and tests ==="
 "$top/scripts/web.sh" test
-echo "=== fuzzing: the world file reader, and a world's round trip through RLE, 60 seconds each ==="
+echo "=== fuzzing: the world file reader, a world's round trip through RLE, and the generation step against the plain one, 60 seconds each ==="
 cmake -S "$top" -B "$top/build/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVIN_BUILD_FUZZ=ON -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF \
   -DQUORVIN_BUILD_SDL=OFF >/dev/null
-cmake --build "$top/build/fuzz" --target world_reader_fuzz world_rle_round_trip_fuzz -j"$jobs"
+cmake --build "$top/build/fuzz" --target world_reader_fuzz world_rle_round_trip_fuzz step_fuzz -j"$jobs"
 for fuzzer in world_reader_fuzz world_rle_round_trip_fuzz; do
   mkdir -p "$top/build/fuzz/corpus/$fuzzer"
   "$top/build/fuzz/fuzz/$fuzzer" -max_total_time=60 -max_len=8192 -timeout=10 \
     "$top/build/fuzz/corpus/$fuzzer" "$top/fuzz/corpus"
 done
+# The step's input is a world and edits, not a file: it starts from nothing.
+mkdir -p "$top/build/fuzz/corpus/step_fuzz"
+"$top/build/fuzz/fuzz/step_fuzz" -max_total_time=60 -max_len=2048 -timeout=10 \
+  "$top/build/fuzz/corpus/step_fuzz"
 
 echo "All test suites passed."
