@@ -5,8 +5,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, a warning-free build with
 # clang, the browser version built with Emscripten and tested in Chromium,
 # Firefox ESR and WebKitGTK against the native program, and a minute each of
-# fuzzing the world file reader and the converter's round trip of worlds
-# through RLE.
+# fuzzing the world file reader, the converter's round trip of worlds through
+# RLE and the generation step against the plain one.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
