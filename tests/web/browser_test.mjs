@@ -724,7 +724,7 @@ test('a reload as a world is saved leaves it whole, old or new, and no file of i
          await page.waitForTimeout(300);
          await page.evaluate((enterAfter) => {
            window.quorvinLeaving = true;
-           const enter = () => document.dispatchEvent(
+           const enter = () => document.getElementById('screen').dispatchEvent(
                new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter', bubbles: true}));
            const reload = () => location.reload();
            if (enterAfter < 0) {
