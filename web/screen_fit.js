@@ -45,11 +45,15 @@ var ScreenFit = (function() {
     return document.fullscreenElement || document.webkitFullscreenElement || null;
   }
 
-  // The offset in CSS pixels, from an edge at `start` (CSS pixels), that
+  function cssLength(devicePixels, ratio) {
+    return devicePixels / ratio + 'px';
+  }
+
+  // The offset in device pixels, from an edge at `start` (CSS pixels), that
   // centres `size` in `room` (device pixels) on a whole device pixel.
   function alignedOffset(start, room, size, ratio) {
     var first = start * ratio;
-    return (Math.round(first + Math.max(0, room - size) / 2) - first) / ratio;
+    return Math.round(first + Math.max(0, room - size) / 2) - first;
   }
 
   var lastWidth = -1;
@@ -83,17 +87,17 @@ var ScreenFit = (function() {
     });
     frame.classList.toggle('keys-beside', best.beside);
     frame.classList.toggle('whole-pixels', best.size.whole > 0);
-    canvas.style.width = best.size.width / ratio + 'px';
-    canvas.style.height = best.size.height / ratio + 'px';
+    canvas.style.width = cssLength(best.size.width, ratio);
+    canvas.style.height = cssLength(best.size.height, ratio);
     // The screen's corner on a whole device pixel, the screen (with the
     // keys beside it) centred across the room, and in full screen also down it.
     var group = best.size.width + (best.beside ? best.keysWidth * ratio : 0);
-    canvas.style.marginLeft = alignedOffset(frameBox.left + window.scrollX, roomWidth * ratio,
-                                            group, ratio) + 'px';
+    canvas.style.marginLeft = cssLength(
+        alignedOffset(frameBox.left + window.scrollX, roomWidth * ratio, group, ratio), ratio);
     var below = best.beside ? 0 : (keysShown ? keys.offsetHeight : 0);
-    canvas.style.marginTop = full ?
-        alignedOffset(0, window.innerHeight * ratio, best.size.height + below * ratio, ratio) + 'px' :
-        alignedOffset(top, 0, 0, ratio) + 'px';
+    canvas.style.marginTop = cssLength(full ?
+        alignedOffset(0, window.innerHeight * ratio, best.size.height + below * ratio, ratio) :
+        alignedOffset(top, 0, 0, ratio), ratio);
     lastWidth = document.documentElement.clientWidth;
     return best.size;
   }

@@ -189,8 +189,10 @@ var TouchKeys = (function() {
     ScreenFit.fit();
   }
 
+  // The keys shown or hidden, the screen takes the keyboard again.
   showButton.addEventListener('click', function() {
     showKeys(bar.hidden);
+    canvas.focus({preventScroll: true});
   });
 
   // The first touch shows the keys (a touch screen on a laptop, say), and
