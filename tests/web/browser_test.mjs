@@ -13,8 +13,9 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
-import {clickButton, composeText, devicePixels, EditorWorld, holdButton, openPageOnDisplay, openWithWorld,
-        serveSite, tapButton, waitFor, waitForHelpPage, WaitLimit} from './page_support.mjs';
+import {clickButton, composeText, devicePixels, EditorWorld, holdButton, openPageOnChangingDisplay,
+        openPageOnDisplay, openWithWorld, serveSite, tapButton, waitFor, waitForHelpPage, WaitLimit}
+    from './page_support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, '../..');
@@ -1118,6 +1119,48 @@ test('at every pixel ratio and window size the whole screen shows, the page neve
     }
   }
 });
+
+test('the screen is fitted again when the window\'s size or its pixel ratio changes',
+     async (page, address) => {
+       const display = await openPageOnChangingDisplay(page);
+       const shown = display.page;
+       const drawnAt = async (description, ratio, wanted) => {
+         let layout = null;
+         try {
+           await waitFor(description, async () => {
+             layout = await screenLayout(shown);
+             return layout.ratio === ratio && layoutFault(layout) === null &&
+                 Math.abs(layout.screen.width * ratio - wanted) < 0.05;
+           });
+         } catch (error) {
+           throw new Error(`${error.message}; last seen ${JSON.stringify(layout)}`);
+         }
+       };
+       try {
+         await display.setDisplay({width: 1920, height: 1080, ratio: 1});
+         await shown.goto(address);
+         await waitForHelpPage(shown);
+         await drawnAt('twice over in 1920 x 1080', 1, 1280);
+         await display.setDisplay({width: 1366, height: 768, ratio: 1});
+         await drawnAt('once in 1366 x 768', 1, 640);
+         // The same window on a display of 1.25: 640 device pixels, 512 CSS ones.
+         await display.setDisplay({width: 1366, height: 768, ratio: 1.25});
+         await display.fireResolutionChange();
+         await drawnAt('once at a pixel ratio of 1.25', 1.25, 640);
+         await display.setDisplay({width: 1366, height: 768, ratio: 2});
+         await display.fireResolutionChange();
+         await drawnAt('twice over at a pixel ratio of 2', 2, 1280);
+         // A window narrower than the screen: the screen fills its width.
+         await display.setDisplay({width: 400, height: 700, ratio: 1});
+         await display.fireResolutionChange();
+         await waitFor('the screen within a window 400 wide', async () => {
+           const layout = await screenLayout(shown);
+           return layoutFault(layout) === null && layout.screen.width >= 360;
+         });
+       } finally {
+         await display.close();
+       }
+     });
 
 // The bytes of the PC's keys (its scan codes: 72 Up, 80 Down, 75 Left, 77
 // Right, 71 Home, 79 End, 83 Del), each on-screen key by name with the

@@ -118,6 +118,39 @@ export async function devicePixels(page, clip) {
   return pixels;
 }
 
+// Opens a page in the browser of `page` whose window size and pixel ratio
+// a test sets as it goes, with setDisplay({width, height, ratio}) (a window
+// moved to another display, or resized). The browser tells a page of a
+// changed ratio by the change event of a media query on its resolution;
+// Chromium sends none when its ratio is set this way, so fireResolutionChange()
+// sends the page's own queries on the resolution one. Resolves to {page,
+// setDisplay, fireResolutionChange, close}.
+export async function openPageOnChangingDisplay(page) {
+  const context = await page.context().browser().newContext({viewport: null});
+  const opened = await context.newPage();
+  opened.setDefaultTimeout(WaitLimit);
+  await opened.addInitScript(() => {
+    const queries = [];
+    const matchMedia = window.matchMedia.bind(window);
+    window.matchMedia = (query) => {
+      const list = matchMedia(query);
+      if (/resolution/.test(query)) queries.push(list);
+      return list;
+    };
+    window.quorvinFireResolutionChange = () => {
+      for (const list of queries.splice(0)) list.dispatchEvent(new Event('change'));
+    };
+  });
+  const session = await context.newCDPSession(opened);
+  return {
+    page: opened,
+    setDisplay: ({width, height, ratio}) => session.send('Emulation.setDeviceMetricsOverride',
+        {width, height, deviceScaleFactor: ratio, mobile: false}),
+    fireResolutionChange: () => opened.evaluate(() => window.quorvinFireResolutionChange()),
+    close: () => context.close(),
+  };
+}
+
 // Taps the button whose accessible name is `name`, as a finger would.
 export async function tapButton(page, name) {
   await page.getByRole('button', {name, exact: true}).tap();
