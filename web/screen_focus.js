@@ -1,8 +1,9 @@
 // The keyboard's focus and the screen. Keys reach the program only while its
 // screen has the focus: it has it when the page opens, and again when it is
 // clicked or tapped. While it has it, every key of the PC goes to the
-// program, Tab included; F6 hands the focus on to the rest of the page (the
-// browser backend asks for that). The Full screen button shows the screen,
+// program, Tab included; F6 hands the focus on to the rest of the page, to
+// the first control after the screen and its keys (the browser backend asks
+// for that). The Full screen button shows the screen,
 // with the keys under it, on the whole display.
 'use strict';
 
@@ -25,14 +26,14 @@
     focusScreen();
   });
 
-  // What Tab would reach next after the screen: the first control after it
-  // that can be seen.
+  // The first control of the page after the screen and its keys that can
+  // be seen.
   function firstControlAfterScreen() {
     var controls = document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]');
     for (var i = 0; i < controls.length; ++i) {
       var control = controls[i];
-      if (control.tabIndex < 0 || control.disabled) continue;
-      if (!(canvas.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING)) continue;
+      if (control.tabIndex < 0 || control.disabled || frame.contains(control)) continue;
+      if (!(frame.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING)) continue;
       if (control.getClientRects().length === 0) continue;
       return control;
     }

@@ -1285,6 +1285,12 @@ test('the screen has the focus when the page opens; F6 hands it to the page, whe
   // A click on the screen gives it the focus back, and the keys.
   await page.click('#screen');
   check(await focused() === 'screen', `after a click on the screen the focus is on ${await focused()}`);
+  // With the on-screen keys shown, F6 passes them by too.
+  await page.click('#show-keys');
+  check(await focused() === 'screen', `after the Keys button the focus is on ${await focused()}`);
+  await page.keyboard.press('F6');
+  check(await focused() === 'full-screen', `with the keys shown F6 moved the focus to ${await focused()}`);
+  await page.click('#screen');
   for (const key of BrowserKeys) {
     check(await leftToTheBrowser(page, key), `${JSON.stringify(key)} was kept from the browser`);
   }
