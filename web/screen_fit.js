@@ -28,23 +28,23 @@ var ScreenFit = (function() {
   var keys = document.getElementById('touch-keys');
   var controls = document.getElementById('screen-controls');
 
-  // The screen's size in device pixels for a room of `width` x `height`
-  // device pixels, `ratio` device pixels to the CSS pixel: {width, height,
-  // whole}, `whole` the multiple, or 0 where the screen is scaled to fill.
+  // The screen's size in device pixels, {width, height}, for a room of
+  // `width` x `height` device pixels, `ratio` device pixels to the CSS pixel.
   function chooseSize(width, height, ratio) {
     var fit = Math.min(width / ScreenWidth, height / ScreenHeight);
     var whole = Math.floor(fit);
     if (whole >= 1 && (whole / fit >= WholeShareLeast || whole / ratio >= WholePixelLeastCss)) {
-      return {width: ScreenWidth * whole, height: ScreenHeight * whole, whole: whole};
+      return {width: ScreenWidth * whole, height: ScreenHeight * whole};
     }
     var filled = Math.max(4, Math.floor(ScreenWidth * fit / 4) * 4);
-    return {width: filled, height: filled * ScreenHeight / ScreenWidth, whole: 0};
+    return {width: filled, height: filled * ScreenHeight / ScreenWidth};
   }
 
   function fullScreenElement() {
     return document.fullscreenElement || document.webkitFullscreenElement || null;
   }
 
+  // A length of `devicePixels` device pixels, for a style.
   function cssLength(devicePixels, ratio) {
     return devicePixels / ratio + 'px';
   }
@@ -86,7 +86,6 @@ var ScreenFit = (function() {
       if (!best || layout.size.width > best.size.width) best = layout;
     });
     frame.classList.toggle('keys-beside', best.beside);
-    frame.classList.toggle('whole-pixels', best.size.whole > 0);
     canvas.style.width = cssLength(best.size.width, ratio);
     canvas.style.height = cssLength(best.size.height, ratio);
     // The screen's corner on a whole device pixel, the screen (with the
@@ -99,7 +98,6 @@ var ScreenFit = (function() {
         alignedOffset(0, window.innerHeight * ratio, best.size.height + below * ratio, ratio) :
         alignedOffset(top, 0, 0, ratio), ratio);
     lastWidth = document.documentElement.clientWidth;
-    return best.size;
   }
 
   // Fits once per frame at most, however many changes come.
@@ -141,5 +139,5 @@ var ScreenFit = (function() {
   watchPixelRatio();
   fit();
 
-  return {fit: fit, chooseSize: chooseSize};
+  return {fit: fit};
 })();

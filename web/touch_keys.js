@@ -70,12 +70,14 @@ var TouchKeys = (function() {
 
   // Typed text, one key press per character; a line break is Enter.
   function typeText(text) {
-    Array.from(text || '').forEach(function(character) {
-      if (character === '\n' || character === '\r') press({code: 'Enter', key: 'Enter'});
+    Array.from((text || '').replace(/\r\n?/g, '\n')).forEach(function(character) {
+      if (character === '\n') press({code: 'Enter', key: 'Enter'});
       else press({code: '', key: character});
     });
   }
 
+  // The key held down: its button, its pointer and its timer (the delay,
+  // then the repeats).
   var held = null;
   function release() {
     if (!held) return;

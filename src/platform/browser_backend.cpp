@@ -142,8 +142,8 @@ EM_JS(int, QuorvinLibraryChanged, (), {
   return page && page.libraryChanged ? 1 : 0;
 });
 
-// Hands the keyboard's focus from the screen to the rest of the page (the
-// page says where); the key that asks for it is the program's no more.
+// Hands the keyboard's focus from the screen to the rest of the page, to
+// where the page says (else away from the screen).
 EM_JS(void, QuorvinLeaveScreen, (), {
   if (Module['quorvinLeaveScreen']) {
     Module['quorvinLeaveScreen']();
