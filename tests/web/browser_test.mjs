@@ -1269,6 +1269,9 @@ test('the screen has the focus when the page opens; F6 hands it to the page, whe
     return element.id || element.tagName + (element.closest('#files') ? ' in the library' : '');
   });
   check(await focused() === 'screen', `the focus is on ${await focused()} when the page opens`);
+  check((await page.textContent('#status')).includes('type on the keyboard'),
+        `status: ${await page.textContent('#status')}`);
+  check(!await page.isVisible('#touch-keys'), 'the on-screen keys are shown without touch');
   await page.keyboard.press('Tab');
   check(sameBytes(await waitForKeyBytes(page, 'the Tab', 1), [9]), 'Tab did not give 9');
   check(await focused() === 'screen', `Tab moved the focus to ${await focused()}`);
