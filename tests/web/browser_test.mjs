@@ -17,11 +17,8 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {chosenEngines, EngineNames, launchEngine} from './engines.mjs';
-import {EditorWorld, openFreshProfile, openWithWorld, serveSite, waitFor, waitForHelpPage,
-        WaitLimit} from './page_support.mjs';
-import {clickButton, composeText, devicePixels, EditorWorld, holdButton, openPageOnChangingDisplay,
-        openPageOnDisplay, openWithWorld, serveSite, tapButton, waitFor, waitForHelpPage, WaitLimit}
-    from './page_support.mjs';
+import {clickButton, devicePixels, EditorWorld, holdButton, openFreshProfile, openWithWorld,
+        serveSite, tapButton, waitFor, waitForHelpPage, WaitLimit} from './page_support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, '../..');
@@ -298,8 +295,8 @@ test('a malformed world file ends with the native program\'s error line and code
        check(end.console.includes(nativeLine), `console ${JSON.stringify(end.console)}`);
      });
 
-// Print Screen pressed, and its key's event made in the page (WebDriver's
-// keyboard has no such key): the picture is downloaded alike.
+// Print Screen pressed, and its key's event made in the page on the screen
+// (WebDriver's keyboard has no such key): the picture is downloaded alike.
 const PrintScreenWays = [
   {
     name: 'Print Screen',
@@ -312,8 +309,8 @@ const PrintScreenWays = [
   {
     name: 'Print Screen\'s key event',
     skip: {},
-    press: (page) => page.evaluate(() => document.dispatchEvent(new KeyboardEvent(
-        'keydown', {key: 'PrintScreen', code: 'PrintScreen', bubbles: true}))),
+    press: (page) => page.evaluate(() => document.getElementById('screen').dispatchEvent(
+        new KeyboardEvent('keydown', {key: 'PrintScreen', code: 'PrintScreen', bubbles: true}))),
   },
 ];
 
@@ -1623,58 +1620,8 @@ test('pattern text pasted on the page, or put in its field, becomes a world; tex
              'the field keeps the pattern added');
      });
 
-
-// Runs every chosen test in `engineName`; returns the counts.
-async function runEngine(engineName, chosen) {
-  const counts = {passed: 0, failed: 0, skipped: 0};
-  const server = await serveSite(site);
-  const address = `http://127.0.0.1:${server.address().port}/`;
-  let engine;
-  try {
-    engine = await launchEngine(engineName, server);
-  } catch (error) {
-    server.close();
-    console.log(`FAILED: ${engineName}: the engine did not start\n  ${error.stack}`);
-    counts.failed = chosen.length;
-    return counts;
-  }
-  console.log(`${engineName}: ${engine.version}`);
-  try {
-    for (const {name, body, skip, phone} of chosen) {
-      if (skip[engineName]) {
-        ++counts.skipped;
-        console.log(`skipped: ${engineName}: ${name}: ${skip[engineName]}`);
-        continue;
-      }
-      const started = Date.now();
-      // Each test starts with an empty browser storage.
-      let page = null;
-      try {
-        page = await engine.newPage({phone});
-        await body(page, address);
-        const errors = await page.context().pageErrors();
-        check(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
-        ++counts.passed;
-        console.log(`ok: ${engineName}: ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-      } catch (error) {
-        ++counts.failed;
-        console.log(`FAILED: ${engineName}: ${name}\n  ${error.message}`);
-        if (page) {
-          const panel = await page.textContent('#console').catch(() => '');
-          console.log(`  console panel: ${JSON.stringify(panel)}`);
-        }
-      } finally {
-        if (page) await page.context().close().catch((error) => console.log(`  closing: ${error.message}`));
-      }
-    }
-  } finally {
-    await engine.close();
-    server.close();
-  }
-  return counts;
-}
-
-// --- Small and touch screens, the keyboard and the focus ---
+// ---------------------------------------------------------------------------
+// Small and touch screens, the keyboard and the focus.
 
 // Follows the key bytes the program is given: window.quorvinKeyBytes lists
 // them, emptied by takeKeyBytes.
@@ -1757,6 +1704,9 @@ async function drawnPixelWidths(page, layout) {
     }
     context.putImageData(image, 0, 0);
   });
+  // Drawn on the page by the second frame.
+  await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
   // Strips a CSS pixel thin, from edges 4 CSS pixels apart (whole device
   // pixels at every ratio measured).
   const {screen} = layout;
@@ -1791,95 +1741,113 @@ const PhoneWindows = [[360, 640], [390, 844]];
 const DesktopWindows = [[1366, 768], [1920, 1080], [3840, 2160]];
 const PixelRatios = [1, 1.25, 1.5, 2, 3];
 
-// Each pixel ratio with each window: phones with touch (the keys shown),
-// desktops without. A desktop always gets a whole multiple; a phone gets
-// one where it is large enough, else the screen fills the window's width.
-test('at every pixel ratio and window size the whole screen shows, the page never scrolls across, ' +
-     'and a whole multiple draws every pixel equally wide', async (_page, address) => {
-  const cases = [];
-  for (const ratio of PixelRatios) {
-    for (const [width, height] of PhoneWindows) cases.push({width, height, ratio, touch: true});
-    for (const [width, height] of DesktopWindows) cases.push({width, height, ratio, touch: false});
-  }
-  for (const shown of cases) {
-    const name = `${shown.width} x ${shown.height} at ${shown.ratio}${shown.touch ? ' with touch' : ''}`;
-    const {page, close} = await openPageOnDisplay(findChromium(), shown);
-    try {
-      await page.goto(address);
-      await waitForHelpPage(page);
-      const layout = await screenLayout(page);
-      check(layout.ratio === shown.ratio, `${name}: the page sees a pixel ratio of ${layout.ratio}`);
-      const fault = layoutFault(layout);
-      check(fault === null, `${name}: ${fault} (${JSON.stringify(layout)})`);
-      const deviceWidth = layout.screen.width * shown.ratio;
-      const multiple = Math.round(deviceWidth / 640);
-      const whole = multiple >= 1 && Math.abs(deviceWidth - 640 * multiple) < 0.05 &&
-          Math.abs(layout.screen.height * shown.ratio - 480 * multiple) < 0.05;
-      if (!shown.touch) check(whole, `${name}: ${deviceWidth} device pixels wide, no whole multiple`);
-      if (whole) {
-        // The next multiple would not fit above the controls.
-        const room = layout.windowHeight - layout.screen.y - layout.controls.height;
-        check(640 * (multiple + 1) / shown.ratio > layout.windowWidth ||
-              480 * (multiple + 1) / shown.ratio > room,
-              `${name}: drawn ${multiple} times over, where ${multiple + 1} would fit`);
-        const widths = await drawnPixelWidths(page, layout);
-        for (const [direction, runs, count] of [['across', widths.across, 640], ['down', widths.down, 480]]) {
-          const uneven = runs.findIndex((run) => run !== multiple);
-          check(runs.length === count && uneven < 0,
-                `${name}: ${runs.length} pixels ${direction} the screen, the ${uneven + 1}th ` +
-                `${runs[uneven]} device pixels wide, not ${multiple}`);
+// Every window at each pixel ratio, on a display of that ratio: phones with
+// touch (the keys shown), desktops without. A desktop always gets a whole
+// multiple; a phone gets one where it is large enough, else the screen
+// fills the window's width. Where the engine makes no touch screen
+// (WebKit), the keys are shown with the Keys button instead, which leaves
+// the same room.
+const WholeRatiosOnly = 'WebKitGTK\'s pixel ratio is GTK\'s window scale (GDK_SCALE), a whole number';
+for (const ratio of PixelRatios) {
+  test(`at a pixel ratio of ${ratio}, in every window size, the whole screen shows, the page never ` +
+       'scrolls across, and a whole multiple draws every pixel equally wide',
+  {skip: Number.isInteger(ratio) ? {} : {webkit: WholeRatiosOnly}}, async (page, address) => {
+    // The help page drawn whole, so that the program draws nothing more
+    // until a key is pressed.
+    const help = await runNative({}, []);
+    const cases = [...PhoneWindows.map(([width, height]) => ({width, height, ratio, touch: true})),
+                   ...DesktopWindows.map(([width, height]) => ({width, height, ratio, touch: false}))];
+    for (const display of cases) {
+      const name = `${display.width} x ${display.height} at ${ratio}${display.touch ? ' with touch' : ''}`;
+      const shown = await page.context().openOnDisplay(display);
+      try {
+        await shown.goto(address);
+        await waitForNativeScreen(shown, `${name}: the help page drawn whole`, help.screen);
+        if (display.touch && !shown.touchScreen) {
+          await shown.click('#show-keys');
+          await waitFor('the on-screen keys', () => shown.isVisible('#touch-keys'));
         }
-      } else {
-        check(layout.screen.width >= 0.9 * layout.windowWidth,
-              `${name}: scaled to fill, the screen is ${layout.screen.width} of ${layout.windowWidth} wide`);
+        check(await shown.isVisible('#touch-keys') === display.touch,
+              `${name}: the on-screen keys are ${display.touch ? 'not ' : ''}shown`);
+        const layout = await screenLayout(shown);
+        check(layout.ratio === ratio, `${name}: the page sees a pixel ratio of ${layout.ratio}`);
+        const fault = layoutFault(layout);
+        check(fault === null, `${name}: ${fault} (${JSON.stringify(layout)})`);
+        const deviceWidth = layout.screen.width * ratio;
+        const multiple = Math.round(deviceWidth / 640);
+        const whole = multiple >= 1 && Math.abs(deviceWidth - 640 * multiple) < 0.05 &&
+            Math.abs(layout.screen.height * ratio - 480 * multiple) < 0.05;
+        if (!display.touch) check(whole, `${name}: ${deviceWidth} device pixels wide, no whole multiple`);
+        if (whole) {
+          // The next multiple would not fit above the controls.
+          const room = layout.windowHeight - layout.screen.y - layout.controls.height;
+          check(640 * (multiple + 1) / ratio > layout.windowWidth ||
+                480 * (multiple + 1) / ratio > room,
+                `${name}: drawn ${multiple} times over, where ${multiple + 1} would fit`);
+          const widths = await drawnPixelWidths(shown, layout);
+          for (const [direction, runs, count] of [['across', widths.across, 640], ['down', widths.down, 480]]) {
+            const uneven = runs.findIndex((run) => run !== multiple);
+            check(runs.length === count && uneven < 0,
+                  `${name}: ${runs.length} pixels ${direction} the screen, the ${uneven + 1}th ` +
+                  `${runs[uneven]} device pixels wide, not ${multiple}`);
+          }
+        } else {
+          check(layout.screen.width >= 0.9 * layout.windowWidth,
+                `${name}: scaled to fill, the screen is ${layout.screen.width} of ${layout.windowWidth} wide`);
+        }
+      } finally {
+        await shown.context().close();
       }
-    } finally {
-      await close();
     }
+  });
+}
+
+// Waits until the screen of `page` is drawn `wanted` device pixels wide at
+// the pixel ratio `ratio`, all of it in the window.
+async function waitForScreenWidth(page, description, ratio, wanted) {
+  let layout = null;
+  try {
+    await waitFor(description, async () => {
+      layout = await screenLayout(page);
+      return layout.ratio === ratio && layoutFault(layout) === null &&
+          Math.abs(layout.screen.width * ratio - wanted) < 0.05;
+    });
+  } catch (error) {
+    throw new Error(`${error.message}; last seen ${JSON.stringify(layout)}`);
   }
+}
+
+test('the screen is fitted again when the window\'s size changes', async (page, address) => {
+  await page.setViewportSize({width: 1920, height: 1080});
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await waitForScreenWidth(page, 'twice over in 1920 x 1080', 1, 1280);
+  await page.setViewportSize({width: 1366, height: 768});
+  await waitForScreenWidth(page, 'once in 1366 x 768', 1, 640);
+  // A window narrower than the screen: the screen fills its width.
+  await page.setViewportSize({width: 400, height: 700});
+  await waitFor('the screen within a window 400 wide', async () => {
+    const layout = await screenLayout(page);
+    return layoutFault(layout) === null && layout.screen.width >= 360;
+  });
 });
 
-test('the screen is fitted again when the window\'s size or its pixel ratio changes',
-     async (page, address) => {
-       const display = await openPageOnChangingDisplay(page);
-       const shown = display.page;
-       const drawnAt = async (description, ratio, wanted) => {
-         let layout = null;
-         try {
-           await waitFor(description, async () => {
-             layout = await screenLayout(shown);
-             return layout.ratio === ratio && layoutFault(layout) === null &&
-                 Math.abs(layout.screen.width * ratio - wanted) < 0.05;
-           });
-         } catch (error) {
-           throw new Error(`${error.message}; last seen ${JSON.stringify(layout)}`);
-         }
-       };
-       try {
-         await display.setDisplay({width: 1920, height: 1080, ratio: 1});
-         await shown.goto(address);
-         await waitForHelpPage(shown);
-         await drawnAt('twice over in 1920 x 1080', 1, 1280);
-         await display.setDisplay({width: 1366, height: 768, ratio: 1});
-         await drawnAt('once in 1366 x 768', 1, 640);
-         // The same window on a display of 1.25: 640 device pixels, 512 CSS ones.
-         await display.setDisplay({width: 1366, height: 768, ratio: 1.25});
-         await display.fireResolutionChange();
-         await drawnAt('once at a pixel ratio of 1.25', 1.25, 640);
-         await display.setDisplay({width: 1366, height: 768, ratio: 2});
-         await display.fireResolutionChange();
-         await drawnAt('twice over at a pixel ratio of 2', 2, 1280);
-         // A window narrower than the screen: the screen fills its width.
-         await display.setDisplay({width: 400, height: 700, ratio: 1});
-         await display.fireResolutionChange();
-         await waitFor('the screen within a window 400 wide', async () => {
-           const layout = await screenLayout(shown);
-           return layoutFault(layout) === null && layout.screen.width >= 360;
-         });
-       } finally {
-         await display.close();
-       }
-     });
+// The same window moved to displays of other scalings.
+test('the screen is fitted again when the window\'s pixel ratio changes', {
+  skip: {webkit: 'WebKitGTK takes its pixel ratio from GTK\'s window scale once, when it starts'},
+}, async (page, address) => {
+  await page.setViewportSize({width: 1366, height: 768});
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await waitForScreenWidth(page, 'once at a pixel ratio of 1', 1, 640);
+  // 640 device pixels, 512 CSS ones.
+  await page.setDevicePixelRatio(1.25);
+  await waitForScreenWidth(page, 'once at a pixel ratio of 1.25', 1.25, 640);
+  await page.setDevicePixelRatio(2);
+  await waitForScreenWidth(page, 'twice over at a pixel ratio of 2', 2, 1280);
+  await page.setDevicePixelRatio(1);
+  await waitForScreenWidth(page, 'once at a pixel ratio of 1 again', 1, 640);
+});
 
 // The bytes of the PC's keys (its scan codes: 72 Up, 80 Down, 75 Left, 77
 // Right, 71 Home, 79 End, 83 Del), each on-screen key by name with the
@@ -1936,6 +1904,8 @@ test('an on-screen key held down repeats, queuing no more than 16 bytes', async 
   let stop;
   const released = new Promise((resolve) => { stop = resolve; });
   const holding = holdButton(page, '+', released);
+  // Its failure is seen below, once the wait ends.
+  holding.catch(() => {});
   try {
     await waitFor('16 bytes of the held +', () => page.evaluate(() => window.quorvinKeyBytes.length >= 16));
     // As long again as the repeats took to fill the stream.
@@ -2033,14 +2003,14 @@ test('the screen has the focus when the page opens; F6 hands it to the page, whe
   check(sameBytes(await waitForKeyBytes(page, 'the Space', 1), [32]), 'Space did not give 32');
 });
 
-// What is typed in the Type field, however the device's keyboard gives it,
-// reaches the program as the PC's keys would type it: the world-name
-// prompt shows what the native program shows for those bytes.
-test('the Type field gives the program its text, a composed word, Backspace on the empty field ' +
-     'and Enter', async (page, address) => {
+// What is typed in the Type field, as the device's keyboard gives it,
+// reaches the program as the PC's keys would type it: the world-name prompt
+// shows what the native program shows for those bytes.
+test('the Type field gives the program its text, Backspace on the empty field and Enter',
+     async (page, address) => {
   const bytes = [...Buffer.from('Ab1 .+xyz', 'latin1'), 8, 8, 0, 75, 0, 83, 13];
-  const native = await runNative({}, ['--library', 'key=20', 'text=Ab1 .+', 'text=xyz', 'key=08',
-                                      'key=08', 'extended=4b', 'extended=53', 'key=0d']);
+  const native = await runNative({}, ['--library', 'key=20', 'text=Ab1 .+xyz', 'key=08', 'key=08',
+                                      'extended=4b', 'extended=53', 'key=0d']);
   check(native.output.startsWith('waiting'), `native: ${native.output}`);
   await page.goto(address);
   await waitForHelpPage(page);
@@ -2051,8 +2021,7 @@ test('the Type field gives the program its text, a composed word, Backspace on t
   await clickButton(page, 'Keyboard');
   const fieldFocused = () => page.evaluate(() => document.activeElement.id === 'type-field');
   check(await fieldFocused(), 'the Keyboard key did not focus the Type field');
-  await page.keyboard.type('Ab1 .+');
-  await composeText(page, 'xyz');
+  await page.keyboard.type('Ab1 .+xyz');
   // Backspace on the empty field, as a key and as the edit a keyboard asks for.
   await page.keyboard.press('Backspace');
   await page.evaluate(() => document.getElementById('type-field').dispatchEvent(
@@ -2068,6 +2037,31 @@ test('the Type field gives the program its text, a composed word, Backspace on t
   await waitForNativeScreen(page, 'the native program\'s screen after what was typed', native.screen);
 });
 
+// A device's keyboard that composes words (an input method) shows the word
+// growing in the field and gives it whole at the end: the program gets the
+// word once, not each letter as the word grew.
+const NoInputMethod = 'its WebDriver drives no input method, so no word is composed';
+test('a word composed in the Type field reaches the program once, whole', {
+  skip: {firefox: NoInputMethod, webkit: NoInputMethod},
+}, async (page, address) => {
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await followKeyBytes(page);
+  await leaveHelpPage(page);
+  await takeKeyBytes(page);
+  await page.click('#show-keys');
+  await clickButton(page, 'Keyboard');
+  await page.keyboard.type('a');
+  await page.composeText('xyz');
+  await page.keyboard.type('b');
+  const given = await waitForKeyBytes(page, 'the composed word', 5);
+  await page.waitForTimeout(100);
+  given.push(...await takeKeyBytes(page));
+  check(sameBytes(given, [...Buffer.from('axyzb', 'latin1')]),
+        `the field gave ${JSON.stringify(given)}, not the bytes of axyzb`);
+  check(await page.inputValue('#type-field') === '', 'the Type field kept the composed word');
+});
+
 // The glider gun's cursor in the cell editor (cells of 7 pixels), lit.
 async function editorCursorLit(page) {
   return page.evaluate(() => {
@@ -2076,116 +2070,171 @@ async function editorCursorLit(page) {
   });
 }
 
+// On a phone: Chromium's and Firefox's with a touch screen, WebKit's a
+// window of a phone's size whose taps arrive as the mouse, where the keys
+// are shown with the Keys button as a visitor without a touch screen would.
 test('with touch alone on a phone, a visitor runs the glider gun, changes its style and delay, ' +
-     'edits and saves it, makes a new world through the dialog and ends the program',
-     async (_page, address) => {
+     'edits and saves it, makes a new world through the dialog and ends the program', {phone: true},
+     async (page, address) => {
        const start = await readFile(path.join(top, 'worlds/glider-gun.wld'));
-       const {page, close} = await openPageOnDisplay(findChromium(),
-                                                     {width: 390, height: 844, ratio: 3, touch: true});
-       const errors = [];
-       page.on('pageerror', (error) => errors.push(String(error)));
-       try {
-         await page.goto(address);
-         await waitForHelpPage(page);
-         const fault = layoutFault(await screenLayout(page));
-         check(fault === null, `on the phone ${fault}`);
-         check(await page.isVisible('#full-screen'), 'no Full screen button');
-         check((await page.textContent('#status')).includes('tap the keys below'),
-               `status: ${await page.textContent('#status')}`);
-         const typeOnDeviceKeyboard = async (text) => {
-           if (!await page.evaluate(() => document.activeElement.id === 'type-field')) {
-             await tapButton(page, 'Keyboard');
-           }
-           await page.keyboard.type(text);
-           await page.keyboard.press('Enter');
-         };
-         // The help page, the world-name prompt, the glider gun running.
-         await tapButton(page, 'Space');
-         await typeOnDeviceKeyboard('glider-gun.wld');
-         await page.tap('#screen');
-         let before = await screenRows(page, 0, 480);
-         let changes = 0;
-         await waitFor('the glider gun running', async () => {
-           const now = await screenRows(page, 0, 480);
-           if (now.some((value, i) => value !== before[i])) ++changes;
-           before = now;
-           return changes >= 3;
-         });
-         // Crosses, twice the delay, the editor: a cell toggled, the world saved.
-         await tapButton(page, 'Space');
-         await tapButton(page, '+');
-         await tapButton(page, 'E');
-         await waitFor('the editor\'s cursor', () => editorCursorLit(page));
-         await tapButton(page, 'Space');
-         await tapButton(page, 'S');
-         await waitFor('the world saved', async () => {
-           const saved = await libraryFile(page, 'glider-gun.wld');
-           return saved !== null && !saved.equals(start);
-         });
+       await page.goto(address);
+       await waitForHelpPage(page);
+       check(await page.isVisible('#full-screen'), 'no Full screen button');
+       // The keys, shown from the start on a touch screen.
+       const keysShown = async () => {
+         const status = await page.textContent('#status');
+         if (page.touchScreen) {
+           check(status.includes('tap the keys below'), `status: ${status}`);
+         } else {
+           check(status.includes('type on the keyboard'), `status: ${status}`);
+           await page.tap('#show-keys');
+         }
+         check(await page.isVisible('#touch-keys'), 'no on-screen keys');
+       };
+       await keysShown();
+       const fault = layoutFault(await screenLayout(page));
+       check(fault === null, `on the phone ${fault}`);
+       const typeOnDeviceKeyboard = async (text) => {
+         if (!await page.evaluate(() => document.activeElement.id === 'type-field')) {
+           await tapButton(page, 'Keyboard');
+         }
+         await page.keyboard.type(text);
+         await page.keyboard.press('Enter');
+       };
+       // The help page, the world-name prompt, the glider gun running.
+       await tapButton(page, 'Space');
+       await typeOnDeviceKeyboard('glider-gun.wld');
+       await page.tap('#screen');
+       let before = await screenRows(page, 0, 480);
+       let changes = 0;
+       await waitFor('the glider gun running', async () => {
+         const now = await screenRows(page, 0, 480);
+         if (now.some((value, i) => value !== before[i])) ++changes;
+         before = now;
+         return changes >= 3;
+       });
+       // Crosses, twice the delay, the editor: a cell toggled, the world saved.
+       await tapButton(page, 'Space');
+       await tapButton(page, '+');
+       await tapButton(page, 'E');
+       await waitFor('the editor\'s cursor', () => editorCursorLit(page));
+       await tapButton(page, 'Space');
+       await tapButton(page, 'S');
+       await waitFor('the world saved', async () => {
          const saved = await libraryFile(page, 'glider-gun.wld');
-         // Out of the editor and the run; the exit prompt answered N.
-         await tapButton(page, 'Esc');
-         await page.waitForTimeout(300);
-         await tapButton(page, 'Esc');
-         await page.waitForTimeout(300);
-         await tapButton(page, 'N');
-         await tapButton(page, 'Enter');
-         const first = await waitForEnd(page);
-         check(first.code === 0, `the first run ended with ${first.code}, console ${first.console}`);
-         check(await libraryFile(page, 'glider-gun.wld').then((kept) => kept.equals(saved)),
-               'the world changed after the editor saved it');
-         const generation = worldGeneration(saved);
-         let idle = null;
-         for (let tried = Math.max(0, generation - 6); tried <= generation + 2 && idle === null; ++tried) {
-           const native = await runNative({'glider-gun.wld': start},
-                                          ['--library', 'key=20', 'text=glider-gun.wld', 'key=0d',
-                                           `idle=${tried}`, 'key=20', 'key=2b', 'key=65', 'key=20', 'key=73']);
-           if (native.files['glider-gun.wld'].equals(saved)) idle = tried;
-         }
-         check(idle !== null, `no native run saved the same world (generation ${generation})`);
-         check(saved.toString('latin1').includes('100\t: Step delay\r\nCross\t: Drawing mode'),
-               'the saved world has not the delay and the style chosen');
-         // Again, a new world through the dialog, its answers typed on the
-         // device's keyboard (each default deleted first), two cells drawn.
-         await tapButton(page, 'Start again');
-         await waitFor('the page opened again', () =>
-           page.evaluate(() => window.quorvinExitCode === undefined).catch(() => false));
-         await waitForHelpPage(page);
-         await tapButton(page, 'Space');
-         await tapButton(page, 'Enter');
-         for (const answer of ['20', '10', '250', 'c']) {
-           await tapButton(page, 'Del');
-           await typeOnDeviceKeyboard(answer);
-         }
-         await typeOnDeviceKeyboard('mine.wld');
-         await page.tap('#screen');
-         await waitFor('the new world\'s editor', () => editorCursorLit(page));
-         for (const name of ['Right', 'Right', 'Space', 'Down', 'Space', 'S']) await tapButton(page, name);
-         await waitFor('the new world saved', async () => await libraryFile(page, 'mine.wld') !== null);
-         for (const name of ['Esc', 'Esc', 'N', 'Enter']) {
-           await tapButton(page, name);
-           await page.waitForTimeout(300);
-         }
-         const second = await waitForEnd(page);
-         check(second.code === 0, `the second run ended with ${second.code}, console ${second.console}`);
-         check(second.status.includes('Quorvin ended with exit code 0'), `status: ${second.status}`);
-         const native = await runNative({}, ['--library', 'key=20', 'key=0d',
-                                             'extended=53', 'text=20', 'key=0d',
-                                             'extended=53', 'text=10', 'key=0d',
-                                             'extended=53', 'text=250', 'key=0d',
-                                             'extended=53', 'text=c', 'key=0d',
-                                             'text=mine.wld', 'key=0d',
-                                             'extended=4d', 'extended=4d', 'key=20', 'extended=50',
-                                             'key=20', 'key=73'], ['mine.wld']);
-         const mine = await libraryFile(page, 'mine.wld');
-         check(native.files['mine.wld'] && mine.equals(native.files['mine.wld']),
-               `the new world differs from the native program's: ${JSON.stringify(mine.toString('latin1'))}`);
-         check((await listedNames(page)).includes('mine.wld'), 'the new world is not listed');
-         check(errors.length === 0, `errors on the phone's page: ${errors.join('; ')}`);
-       } finally {
-         await close();
+         return saved !== null && !saved.equals(start);
+       });
+       const saved = await libraryFile(page, 'glider-gun.wld');
+       // Out of the editor and the run; the exit prompt answered N.
+       await tapButton(page, 'Esc');
+       await page.waitForTimeout(300);
+       await tapButton(page, 'Esc');
+       await page.waitForTimeout(300);
+       await tapButton(page, 'N');
+       await tapButton(page, 'Enter');
+       const first = await waitForEnd(page);
+       check(first.code === 0, `the first run ended with ${first.code}, console ${first.console}`);
+       check(await libraryFile(page, 'glider-gun.wld').then((kept) => kept.equals(saved)),
+             'the world changed after the editor saved it');
+       const generation = worldGeneration(saved);
+       let idle = null;
+       for (let tried = Math.max(0, generation - 6); tried <= generation + 2 && idle === null; ++tried) {
+         const native = await runNative({'glider-gun.wld': start},
+                                        ['--library', 'key=20', 'text=glider-gun.wld', 'key=0d',
+                                         `idle=${tried}`, 'key=20', 'key=2b', 'key=65', 'key=20', 'key=73']);
+         if (native.files['glider-gun.wld'].equals(saved)) idle = tried;
        }
+       check(idle !== null, `no native run saved the same world (generation ${generation})`);
+       check(saved.toString('latin1').includes('100\t: Step delay\r\nCross\t: Drawing mode'),
+             'the saved world has not the delay and the style chosen');
+       // Again, a new world through the dialog, its answers typed on the
+       // device's keyboard (each default deleted first), two cells drawn.
+       await tapButton(page, 'Start again');
+       await waitFor('the page opened again', () =>
+         page.evaluate(() => window.quorvinExitCode === undefined).catch(() => false));
+       await waitForHelpPage(page);
+       await keysShown();
+       await tapButton(page, 'Space');
+       await tapButton(page, 'Enter');
+       for (const answer of ['20', '10', '250', 'c']) {
+         await tapButton(page, 'Del');
+         await typeOnDeviceKeyboard(answer);
+       }
+       await typeOnDeviceKeyboard('mine.wld');
+       await page.tap('#screen');
+       await waitFor('the new world\'s editor', () => editorCursorLit(page));
+       for (const name of ['Right', 'Right', 'Space', 'Down', 'Space', 'S']) await tapButton(page, name);
+       await waitFor('the new world saved', async () => await libraryFile(page, 'mine.wld') !== null);
+       for (const name of ['Esc', 'Esc', 'N', 'Enter']) {
+         await tapButton(page, name);
+         await page.waitForTimeout(300);
+       }
+       const second = await waitForEnd(page);
+       check(second.code === 0, `the second run ended with ${second.code}, console ${second.console}`);
+       check(second.status.includes('Quorvin ended with exit code 0'), `status: ${second.status}`);
+       const native = await runNative({}, ['--library', 'key=20', 'key=0d',
+                                           'extended=53', 'text=20', 'key=0d',
+                                           'extended=53', 'text=10', 'key=0d',
+                                           'extended=53', 'text=250', 'key=0d',
+                                           'extended=53', 'text=c', 'key=0d',
+                                           'text=mine.wld', 'key=0d',
+                                           'extended=4d', 'extended=4d', 'key=20', 'extended=50',
+                                           'key=20', 'key=73'], ['mine.wld']);
+       const mine = await libraryFile(page, 'mine.wld');
+       check(native.files['mine.wld'] && mine.equals(native.files['mine.wld']),
+             `the new world differs from the native program's: ${JSON.stringify(mine.toString('latin1'))}`);
+       check((await listedNames(page)).includes('mine.wld'), 'the new world is not listed');
      });
+
+// Runs every chosen test in `engineName`; returns the counts.
+async function runEngine(engineName, chosen) {
+  const counts = {passed: 0, failed: 0, skipped: 0};
+  const server = await serveSite(site);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  let engine;
+  try {
+    engine = await launchEngine(engineName, server);
+  } catch (error) {
+    server.close();
+    console.log(`FAILED: ${engineName}: the engine did not start\n  ${error.stack}`);
+    counts.failed = chosen.length;
+    return counts;
+  }
+  console.log(`${engineName}: ${engine.version}`);
+  try {
+    for (const {name, body, skip, phone} of chosen) {
+      if (skip[engineName]) {
+        ++counts.skipped;
+        console.log(`skipped: ${engineName}: ${name}: ${skip[engineName]}`);
+        continue;
+      }
+      const started = Date.now();
+      // Each test starts with an empty browser storage.
+      let page = null;
+      try {
+        page = await engine.newPage({phone});
+        await body(page, address);
+        const errors = await page.context().pageErrors();
+        check(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+        ++counts.passed;
+        console.log(`ok: ${engineName}: ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+      } catch (error) {
+        ++counts.failed;
+        console.log(`FAILED: ${engineName}: ${name}\n  ${error.message}`);
+        if (page) {
+          const panel = await page.textContent('#console').catch(() => '');
+          console.log(`  console panel: ${JSON.stringify(panel)}`);
+        }
+      } finally {
+        if (page) await page.context().close().catch((error) => console.log(`  closing: ${error.message}`));
+      }
+    }
+  } finally {
+    await engine.close();
+    server.close();
+  }
+  return counts;
+}
 
 async function main() {
   check(existsSync(path.join(site, 'index.html')), `no site in ${site} (run scripts/web.sh build)`);

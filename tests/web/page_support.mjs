@@ -105,35 +105,13 @@ export async function openFreshProfile(page) {
   const fresh = await page.context().freshProfile();
   return {page: fresh, errors: () => fresh.context().pageErrors(),
           close: () => fresh.context().close()};
-// --- Displays, touch and the device's keyboard (Chromium's own ways) ---
-
-// Opens the page's browser anew on a display of `ratio` device pixels to
-// the CSS pixel, with a window of `width` x `height` CSS pixels; with
-// `touch`, as a phone (touch events, a mobile viewport). Chromium draws a
-// device pixel ratio it only emulates by scaling pages drawn in whole CSS
-// pixels, unlike a display of that ratio, so the display's ratio is set
-// too. Resolves to {page, close}.
-export async function openPageOnDisplay(executablePath, {width, height, ratio, touch = false}) {
-  const {chromium} = await import('playwright-core');
-  const browser = await chromium.launch({executablePath, headless: true, timeout: WaitLimit,
-                                         args: [`--force-device-scale-factor=${ratio}`]});
-  try {
-    const context = await browser.newContext({viewport: {width, height}, deviceScaleFactor: ratio,
-                                              hasTouch: touch, isMobile: touch});
-    const page = await context.newPage();
-    page.setDefaultTimeout(WaitLimit);
-    return {page, close: () => browser.close()};
-  } catch (error) {
-    await browser.close();
-    throw error;
-  }
 }
 
 // The device pixels of the part `clip` (CSS pixels, whole ones) of the
 // page as drawn: {width, height, rgba}.
 export async function devicePixels(page, clip) {
   const png = await page.screenshot({clip});
-  const pixels = await page.evaluate(async (bytes) => {
+  return page.evaluate(async (bytes) => {
     const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
     const copy = document.createElement('canvas');
     copy.width = image.width;
@@ -143,43 +121,10 @@ export async function devicePixels(page, clip) {
     return {width: image.width, height: image.height,
             rgba: Array.from(context.getImageData(0, 0, image.width, image.height).data)};
   }, Array.from(png));
-  return pixels;
 }
 
-// Opens a page in the browser of `page` whose window size and pixel ratio
-// a test sets as it goes, with setDisplay({width, height, ratio}) (a window
-// moved to another display, or resized). The browser tells a page of a
-// changed ratio by the change event of a media query on its resolution;
-// Chromium sends none when its ratio is set this way, so fireResolutionChange()
-// sends the page's own queries on the resolution one. Resolves to {page,
-// setDisplay, fireResolutionChange, close}.
-export async function openPageOnChangingDisplay(page) {
-  const context = await page.context().browser().newContext({viewport: null});
-  const opened = await context.newPage();
-  opened.setDefaultTimeout(WaitLimit);
-  await opened.addInitScript(() => {
-    const queries = [];
-    const matchMedia = window.matchMedia.bind(window);
-    window.matchMedia = (query) => {
-      const list = matchMedia(query);
-      if (/resolution/.test(query)) queries.push(list);
-      return list;
-    };
-    window.quorvinFireResolutionChange = () => {
-      for (const list of queries.splice(0)) list.dispatchEvent(new Event('change'));
-    };
-  });
-  const session = await context.newCDPSession(opened);
-  return {
-    page: opened,
-    setDisplay: ({width, height, ratio}) => session.send('Emulation.setDeviceMetricsOverride',
-        {width, height, deviceScaleFactor: ratio, mobile: false}),
-    fireResolutionChange: () => opened.evaluate(() => window.quorvinFireResolutionChange()),
-    close: () => context.close(),
-  };
-}
-
-// Taps the button whose accessible name is `name`, as a finger would.
+// Taps the button whose accessible name is `name`, as a finger would (in
+// WebKit, clicks it).
 export async function tapButton(page, name) {
   await page.getByRole('button', {name, exact: true}).tap();
 }
@@ -199,20 +144,5 @@ export async function holdButton(page, name, released) {
     await released;
   } finally {
     await page.mouse.up();
-  }
-}
-
-// Types `text` as a device's keyboard that composes words does: the word
-// grows in the focused field letter by letter, and is given as a whole.
-export async function composeText(page, text) {
-  const session = await page.context().newCDPSession(page);
-  try {
-    for (let i = 1; i <= text.length; ++i) {
-      await session.send('Input.imeSetComposition',
-                         {text: text.slice(0, i), selectionStart: i, selectionEnd: i});
-    }
-    await session.send('Input.insertText', {text});
-  } finally {
-    await session.detach();
   }
 }
