@@ -2003,6 +2003,74 @@ test('the screen has the focus when the page opens; F6 hands it to the page, whe
   check(sameBytes(await waitForKeyBytes(page, 'the Space', 1), [32]), 'Space did not give 32');
 });
 
+// Keys pressed while the focus is on the page, not the screen, are the
+// page's: none of them reaches the program.
+test('keys away from the screen are the page\'s: Esc answers the library\'s question, Enter and ' +
+     'Space press its buttons, the pattern field takes typing, Ctrl+V pastes; after Open the screen ' +
+     'has the focus', async (page, address) => {
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await refuseDialogBoxes(page);
+  await followKeyBytes(page);
+  const noBytes = async (description) => {
+    await page.waitForTimeout(100);
+    const given = await takeKeyBytes(page);
+    check(given.length === 0, `${description} gave the program ${JSON.stringify(given)}`);
+  };
+  const question = () => page.evaluate(() => document.querySelector('.library-question') !== null);
+  // Esc in the question Open asks while the program runs: No.
+  await pressButton(page, 'Open glider-gun.wld');
+  await waitFor('the question before opening', question);
+  await page.keyboard.press('Escape');
+  await waitFor('the question answered by Esc', async () => !await question());
+  check(await focusedName(page) === 'Open glider-gun.wld', `after Esc the focus is on ${await focusedName(page)}`);
+  await noBytes('Esc in the question');
+  // Enter on Share, Space on Remove (whose question Esc answers too).
+  await page.evaluate(() => document.querySelector('[aria-label="Share glider-gun.wld"]').focus());
+  await page.keyboard.press('Enter');
+  await waitFor('the link Enter on Share made', () => page.evaluate(() =>
+    Array.from(document.querySelectorAll('a')).some((a) => a.textContent === 'Link to glider-gun.wld')));
+  await page.evaluate(() => document.querySelector('[aria-label="Remove oscillators.wld"]').focus());
+  await page.keyboard.press('Space');
+  await waitFor('the question Space on Remove asked', question);
+  await page.keyboard.press('Escape');
+  await waitFor('the question answered by Esc', async () => !await question());
+  check((await listedNames(page)).includes('oscillators.wld'), 'Esc removed the world');
+  await noBytes('Enter and Space on the library\'s buttons');
+  // Typing in the pattern field.
+  await page.click('#pattern-text');
+  await page.keyboard.type('2o$2o!');
+  check(await page.inputValue('#pattern-text') === '2o$2o!',
+        `the pattern field holds ${JSON.stringify(await page.inputValue('#pattern-text'))}`);
+  await noBytes('typing in the pattern field');
+  // Ctrl+V on the page outside the screen and its fields: the paste is the
+  // page's (whatever the clipboard holds).
+  await page.click('#library h2');
+  check(await page.evaluate(() => document.activeElement === document.body),
+        'a click on the library\'s heading left the focus on a control');
+  await page.evaluate(() => {
+    window.quorvinPastes = 0;
+    document.addEventListener('paste', () => ++window.quorvinPastes);
+  });
+  await page.keyboard.press('Control+v');
+  await waitFor('the paste of Ctrl+V', () => page.evaluate(() => window.quorvinPastes === 1));
+  await noBytes('Ctrl+V on the page');
+  // The screen takes the keys again once clicked; Open (a yes, while the
+  // program runs) starts it on the world with the focus on the screen.
+  await page.click('#screen');
+  await page.keyboard.press('Space');
+  check(sameBytes(await waitForKeyBytes(page, 'the Space on the screen', 1), [32]),
+        'the screen clicked did not take Space');
+  await pressButton(page, 'Open glider-gun.wld');
+  await pressButton(page, 'Yes, open glider-gun.wld');
+  await waitFor('the page on the world', async () =>
+    (await pageAddress(page)).endsWith('?world=glider-gun.wld'));
+  await waitForHelpPage(page);
+  check(await page.evaluate(() => document.activeElement.id) === 'screen',
+        `after Open the focus is on ${await focusedName(page)}`);
+  await leaveHelpPage(page);
+});
+
 // What is typed in the Type field, as the device's keyboard gives it,
 // reaches the program as the PC's keys would type it: the world-name prompt
 // shows what the native program shows for those bytes.

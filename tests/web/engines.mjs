@@ -478,8 +478,8 @@ class Page {
   }
 
   // Gives the page a new pixel ratio at the same size, as a window moved to
-  // a display of another scaling: the page is drawn at it, and the browser
-  // tells the page (its resolution's media queries change). In Chromium
+  // a display of another scaling: the page sees the ratio, and the browser
+  // tells it (its resolution's media queries change). In Chromium
   // (over the DevTools protocol) and Firefox (over WebDriver BiDi);
   // WebKitGTK takes its pixel ratio once, when it starts.
   setDevicePixelRatio(ratio) {
