@@ -3,8 +3,9 @@
 // clicked or tapped. While it has it, every key of the PC goes to the
 // program, Tab included; F6 hands the focus on to the rest of the page, to
 // the first control after the screen and its keys (the browser backend asks
-// for that). The Full screen button shows the screen,
-// with the keys under it, on the whole display.
+// for that). The Full screen button shows the screen, with the keys under
+// it, on the whole display, where the screen keeps Esc if the browser lets
+// it.
 'use strict';
 
 (function() {
@@ -45,6 +46,24 @@
     if (next) next.focus();
     else canvas.blur();
   };
+
+  // In full screen a browser takes Esc to leave it, and the program never
+  // sees the key. Where the browser lets a page keep Esc (the Keyboard Lock
+  // API, in Chromium's browsers), the screen in full screen keeps it: Esc
+  // goes to the program, and holding Esc down leaves full screen. Other
+  // browsers keep Esc.
+  function keepEscapeInFullScreen() {
+    var keyboard = navigator.keyboard;
+    if (!keyboard || !keyboard.lock) return;
+    var full = (document.fullscreenElement || document.webkitFullscreenElement) === frame;
+    if (full) {
+      keyboard.lock(['Escape']).catch(function() {});
+    } else {
+      keyboard.unlock();
+    }
+  }
+  document.addEventListener('fullscreenchange', keepEscapeInFullScreen);
+  document.addEventListener('webkitfullscreenchange', keepEscapeInFullScreen);
 
   var fullScreenKnown = document.fullscreenEnabled || document.webkitFullscreenEnabled;
   // Where the browser shows no element on the whole display (a phone's,

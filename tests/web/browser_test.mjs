@@ -2071,6 +2071,43 @@ test('keys away from the screen are the page\'s: Esc answers the library\'s ques
   await leaveHelpPage(page);
 });
 
+// In full screen a browser takes Esc to leave it. Chromium's browsers let
+// a page keep the key (Keyboard Lock): the screen in full screen asks for
+// Esc, and gives it back when full screen ends (here with the program's end,
+// Esc at the world-name prompt).
+const NoKeyboardLock = 'it has no Keyboard Lock (navigator.keyboard): Esc in full screen stays ' +
+    'the browser\'s';
+test('in full screen the screen keeps Esc where the browser lets it, and gives it back after', {
+  skip: {firefox: NoKeyboardLock, webkit: NoKeyboardLock},
+}, async (page, address) => {
+  await page.addInitScript(() => {
+    window.quorvinKeyboardLocks = [];
+    const keyboard = navigator.keyboard;
+    const [lock, unlock] = [keyboard.lock.bind(keyboard), keyboard.unlock.bind(keyboard)];
+    keyboard.lock = (keys) => {
+      window.quorvinKeyboardLocks.push(['lock', ...keys]);
+      return lock(keys);
+    };
+    keyboard.unlock = () => {
+      window.quorvinKeyboardLocks.push(['unlock']);
+      return unlock();
+    };
+  });
+  await page.setViewportSize({width: 1300, height: 1000});
+  await page.goto(address);
+  await waitForHelpPage(page);
+  const locks = () => page.evaluate(() => JSON.stringify(window.quorvinKeyboardLocks));
+  check(await locks() === '[]', `the keyboard was locked before full screen: ${await locks()}`);
+  await page.keyboard.press('F11');
+  await waitForPlacement(page, 'full screen', inFullScreen);
+  await waitFor('Esc kept in full screen', async () => await locks() === '[["lock","Escape"]]');
+  await leaveHelpPage(page);
+  await page.keyboard.press('Escape');
+  check((await waitForEnd(page)).code === 0, 'Esc in full screen did not end the program');
+  await waitForPlacement(page, 'full screen left at the end', (now) => now.full === null);
+  await waitFor('Esc given back', async () => await locks() === '[["lock","Escape"],["unlock"]]');
+});
+
 // What is typed in the Type field, as the device's keyboard gives it,
 // reaches the program as the PC's keys would type it: the world-name prompt
 // shows what the native program shows for those bytes.
