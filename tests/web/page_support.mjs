@@ -1,5 +1,7 @@
 // What the browser tests and the browser benchmark share: the site served
-// from a local server, bounded waits on the page, and opening it on a world.
+// from a local server, bounded waits on the page, and opening it on a world;
+// for the tests, on the page of engines.mjs: a second profile, the device
+// pixels of a part of the page, and buttons pressed by their names.
 import {createServer} from 'node:http';
 import {readFile} from 'node:fs/promises';
 import path from 'node:path';
