@@ -63,9 +63,7 @@ function libraryQuestionFor(name) {
     no = libraryButton('No, keep running', 'No, keep the program running', 'no:' + name, cancel);
   }
   box.addEventListener('keydown', function(event) {
-    if (event.key !== 'Escape') return;
-    event.stopPropagation();
-    cancel();
+    if (event.key === 'Escape') cancel();
   });
   box.appendChild(sentence);
   box.appendChild(yes);

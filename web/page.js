@@ -1,8 +1,8 @@
 // The page around Quorvin's screen: the world library (the program's current
 // directory, kept in the browser's storage by library_storage.js; its list in
-// library_view.js, what is added to it in library_add.js), the console panel,
-// the end of the program, and the screen scaled to the window by whole
-// multiples.
+// library_view.js, what is added to it in library_add.js), the console panel
+// and the end of the program. The screen's size, its keys and its focus are
+// screen_fit.js's, touch_keys.js's and screen_focus.js's.
 'use strict';
 
 // The example worlds built into the program, copied into a new library.
@@ -29,18 +29,6 @@ function writeToConsole(text) {
   consolePanel.scrollTop = consolePanel.scrollHeight;
 }
 
-// The largest whole multiple of 640 x 480 that fits the window.
-function fitScreen() {
-  var full = document.fullscreenElement === screenFrame;
-  var width = full ? window.innerWidth : document.documentElement.clientWidth - 32;
-  var height = full ? window.innerHeight : window.innerHeight - 48;
-  var scale = Math.max(1, Math.floor(Math.min(width / 640, height / 480)));
-  canvas.style.width = 640 * scale + 'px';
-  canvas.style.height = 480 * scale + 'px';
-}
-window.addEventListener('resize', fitScreen);
-document.addEventListener('fullscreenchange', fitScreen);
-fitScreen();
 
 var libraryShowPending = false;
 function libraryChanged(path) {
@@ -144,7 +132,7 @@ var Module = {
   printErr: writeToConsole,
   preRun: [openLibrary],
   onRuntimeInitialized: function() {
-    statusLine.textContent = 'Quorvin is running: type on the keyboard.';
+    statusLine.textContent = 'Quorvin is running: ' + TouchKeys.howToType() + '.';
     window.quorvinStarted = true;
     programArguments(function(args) { Module.callMain(args); });
   },

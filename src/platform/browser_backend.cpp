@@ -142,6 +142,25 @@ EM_JS(int, QuorvinLibraryChanged, (), {
   return page && page.libraryChanged ? 1 : 0;
 });
 
+// Hands the keyboard's focus from the screen to the rest of the page, to
+// where the page says (else away from the screen).
+EM_JS(void, QuorvinLeaveScreen, (), {
+  if (Module['quorvinLeaveScreen']) {
+    Module['quorvinLeaveScreen']();
+  } else {
+    var canvas = document.getElementById('screen');
+    if (canvas) canvas.blur();
+  }
+});
+
+// Tells the page which bytes a key press put into the key stream, for those
+// that follow the program's input (the page's tests).
+EM_JS(void, QuorvinKeyBytesQueued, (const std::uint8_t* bytes, int count), {
+  if (Module['quorvinKeyBytesQueued']) {
+    Module['quorvinKeyBytesQueued'](Array.from(HEAPU8.subarray(bytes, bytes + count)));
+  }
+});
+
 EM_JS(void, QuorvinEnded, (int code), {
   if (Module['quorvinEnded']) Module['quorvinEnded'](code);
 });
@@ -149,6 +168,9 @@ EM_JS(void, QuorvinEnded, (int code), {
 namespace quorvin {
 
 namespace {
+
+// The page's element whose key presses are the program's: its screen.
+constexpr const char* ScreenTarget = "#screen";
 
 // While the program computes, it yields to the browser at least this often,
 // so that keys are taken in and frames shown.
@@ -261,6 +283,30 @@ Key KeyFromEvent(std::string_view code, std::string_view label) {
   return Key::Other;
 }
 
+// The browser's own keys, which stay the browser's while the screen has the
+// focus: reload (F5, Ctrl+R), find (Ctrl+F), zoom (Ctrl with +, - or 0) and
+// the developer tools (F12, Ctrl+Shift+I, J or K). The program never acts on
+// what they would give.
+bool BrowserKeeps(Key key, std::string_view label, const KeyModifiers& modifiers) {
+  if (modifiers.alt) return false;
+  if (key == Key::F5) return true;
+  if (key == Key::F12) return !modifiers.ctrl && !modifiers.shift;
+  if (!modifiers.ctrl) return false;
+  if (key == Key::R) return true;
+  if (key == Key::F) return !modifiers.shift;
+  if (modifiers.shift && (key == Key::I || key == Key::J || key == Key::K)) return true;
+  // Zoom goes by the key's label too, for layouts where + or - lies elsewhere.
+  return key == Key::Equals || key == Key::Minus || key == Key::Digit0 ||
+         key == Key::KeypadPlus || key == Key::KeypadMinus || key == Key::Keypad0 ||
+         label == "+" || label == "-" || label == "=" || label == "0";
+}
+
+// F6 alone hands the focus to the page, as it moves between the parts of a
+// browser's window; the program never acts on its bytes (0, 64).
+bool LeavesScreen(Key key, const KeyModifiers& modifiers) {
+  return key == Key::F6 && !modifiers.shift && !modifiers.ctrl && !modifiers.alt;
+}
+
 // Whether `text` is one character in UTF-8: the text a key typed, unlike
 // names such as "Enter" or "Dead".
 bool IsOneCharacter(std::string_view text) {
@@ -317,7 +363,8 @@ struct BrowserBackend::Page {
   int PollNap();
   void Yield();
   static EM_BOOL OnKeyDown(int event_type, const EmscriptenKeyboardEvent* event, void* user_data);
-  void Take(const EmscriptenKeyboardEvent& event);
+  // Queues a key press (`down`) and the text its label types, if any.
+  void Take(const KeyEvent& down, std::string_view label, bool repeat);
 };
 
 void BrowserBackend::Page::Show() {
@@ -362,10 +409,8 @@ void BrowserBackend::Page::Pump() {
       case KeyAction::ToggleFullScreen:  // done by the page at the key press
         break;
       case KeyAction::Bytes:
-        if (key.repeat) {
-          PushRepeatedKeyBytes(result.bytes());
-        } else {
-          PushKeyBytes(result.bytes());
+        if (key.repeat ? PushRepeatedKeyBytes(result.bytes()) : PushKeyBytes(result.bytes())) {
+          QuorvinKeyBytesQueued(result.bytes().data(), static_cast<int>(result.length));
         }
         break;
       case KeyAction::CtrlBreak:
@@ -413,35 +458,41 @@ EM_BOOL BrowserBackend::Page::OnKeyDown(int /*event_type*/, const EmscriptenKeyb
   // Keys the browser keeps for itself with the Meta key (the system's own
   // shortcuts) stay the browser's.
   if (event->metaKey) return EM_FALSE;
-  static_cast<Page*>(user_data)->Take(*event);
-  return EM_TRUE;  // no scrolling, no find-as-you-type, no browser shortcut
-}
-
-void BrowserBackend::Page::Take(const EmscriptenKeyboardEvent& event) {
-  const std::string_view code(event.code);
-  const std::string_view label(event.key);
+  const std::string_view code(event->code);
+  const std::string_view label(event->key);
   const Key key = KeyFromEvent(code, label);
   // The page has no NumLock state to ask; a keypad key that types a digit
   // says it is on.
   const bool keypad_digit =
       code.starts_with("Numpad") && label.size() == 1 && label[0] >= '0' && label[0] <= '9';
-  const KeyModifiers modifiers{.shift = event.shiftKey != 0,
-                               .ctrl = event.ctrlKey != 0,
-                               .alt = event.altKey != 0,
+  const KeyModifiers modifiers{.shift = event->shiftKey != 0,
+                               .ctrl = event->ctrlKey != 0,
+                               .alt = event->altKey != 0,
                                .num_lock = keypad_digit};
-  const KeyEvent down{KeyEventKind::KeyDown, key, modifiers, {}};
+  if (BrowserKeeps(key, label, modifiers)) return EM_FALSE;
+  if (LeavesScreen(key, modifiers)) {
+    QuorvinLeaveScreen();
+  } else {
+    static_cast<Page*>(user_data)->Take({KeyEventKind::KeyDown, key, modifiers, {}}, label,
+                                        event->repeat != 0);
+  }
+  return EM_TRUE;  // no scrolling, no find-as-you-type, no moving the focus
+}
+
+void BrowserBackend::Page::Take(const KeyEvent& down, std::string_view label, bool repeat) {
+  const KeyModifiers& modifiers = down.modifiers;
   // Full screen must be asked for while the browser handles the key press.
   if (TranslateKeyEvent(down).action == KeyAction::ToggleFullScreen) {
-    if (event.repeat == 0) QuorvinToggleFullScreen();
+    if (!repeat) QuorvinToggleFullScreen();
     return;
   }
   // Input far beyond what the key stream holds is dropped here already.
   if (pending.size() >= KeyStreamCapacity) return;
-  pending.push_back({down, {}, event.repeat != 0});
+  pending.push_back({down, {}, repeat});
   if (IsOneCharacter(label)) {
     pending.push_back({{KeyEventKind::TextInput, Key::Other, modifiers, {}},
                        std::string(label),
-                       event.repeat != 0});
+                       repeat});
   }
   QuorvinWake();
 }
@@ -456,8 +507,8 @@ bool BrowserBackend::Open() {
   if (page_) return true;
   auto page = std::make_unique<Page>();
   if (QuorvinOpenCanvas(&page->frame_due) == 0) return false;
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, page.get(), EM_TRUE,
-                                  &Page::OnKeyDown);
+  // Keys come to the program only while its screen has the focus.
+  emscripten_set_keydown_callback(ScreenTarget, page.get(), EM_TRUE, &Page::OnKeyDown);
   page_ = std::move(page);
   page_->Show();
   page_->last_yield = emscripten_get_now();
@@ -468,7 +519,7 @@ void BrowserBackend::Close() {
   if (!page_) return;
   // The last picture stays on the canvas, as the program left it.
   if (page_->ScreenChanged()) page_->Show();
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keydown_callback(ScreenTarget, nullptr, EM_TRUE, nullptr);
   page_.reset();
 }
 

@@ -1,8 +1,10 @@
 // The backend of the browser build: the screen buffer shown on the page's
-// <canvas id="screen"> in the 16 standard colours, keys from the page's
-// keyboard events through the keyboard table (keymap.h). Every wait yields to
-// the browser, so the page stays responsive and an idle program leaves the
-// processor alone; while the program computes, it yields about once a frame.
+// <canvas id="screen"> in the 16 standard colours, keys from that canvas's
+// keyboard events (so only while it has the focus) through the keyboard table
+// (keymap.h); the browser's own keys stay the browser's, and F6 hands the
+// focus to the rest of the page. Every wait yields to the browser, so the
+// page stays responsive and an idle program leaves the processor alone; while
+// the program computes, it yields about once a frame.
 // Frames are shown at most once per display refresh. Ctrl-Break (Ctrl+C,
 // Ctrl+Pause) ends the program at once, as in the window.
 #pragma once

@@ -17,8 +17,9 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {chosenEngines, EngineNames, launchEngine} from './engines.mjs';
-import {EditorWorld, openFreshProfile, openWithWorld, serveSite, stopServer, waitFor,
-        waitForHelpPage, WaitLimit} from './page_support.mjs';
+import {clickButton, devicePixels, EditorWorld, holdButton, openFreshProfile, openWithWorld,
+        serveSite, stopServer, tapButton, waitFor, waitForHelpPage, WaitLimit}
+    from './page_support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, '../..');
@@ -66,8 +67,9 @@ const Palette = [
 ];
 
 // Runs the native program in a new directory holding `files` (name: bytes),
-// with the web_reference steps; returns its screen, outcome, console and files.
-async function runNative(files, steps) {
+// with the web_reference steps; returns its screen, outcome, console and files
+// (those given, and those of the names `made` that it made).
+async function runNative(files, steps, made = []) {
   const dir = await mkdtemp(path.join(os.tmpdir(), 'quorvin-web-reference-'));
   try {
     for (const [name, bytes] of Object.entries(files)) await writeFile(path.join(dir, name), bytes);
@@ -76,6 +78,9 @@ async function runNative(files, steps) {
     const screen = await readFile(path.join(dir, '.screen'));
     const result = {screen, output, files: {}};
     for (const name of Object.keys(files)) result.files[name] = await readFile(path.join(dir, name));
+    for (const name of made) {
+      if (existsSync(path.join(dir, name))) result.files[name] = await readFile(path.join(dir, name));
+    }
     return result;
   } finally {
     await rm(dir, {recursive: true, force: true});
@@ -291,8 +296,8 @@ test('a malformed world file ends with the native program\'s error line and code
        check(end.console.includes(nativeLine), `console ${JSON.stringify(end.console)}`);
      });
 
-// Print Screen pressed, and its key's event made in the page (WebDriver's
-// keyboard has no such key): the picture is downloaded alike.
+// Print Screen pressed, and its key's event made in the page on the screen
+// (WebDriver's keyboard has no such key): the picture is downloaded alike.
 const PrintScreenWays = [
   {
     name: 'Print Screen',
@@ -305,8 +310,8 @@ const PrintScreenWays = [
   {
     name: 'Print Screen\'s key event',
     skip: {},
-    press: (page) => page.evaluate(() => document.dispatchEvent(new KeyboardEvent(
-        'keydown', {key: 'PrintScreen', code: 'PrintScreen', bubbles: true}))),
+    press: (page) => page.evaluate(() => document.getElementById('screen').dispatchEvent(
+        new KeyboardEvent('keydown', {key: 'PrintScreen', code: 'PrintScreen', bubbles: true}))),
   },
 ];
 
@@ -791,7 +796,7 @@ test('a reload as a world is saved leaves it whole, old or new, and no file of i
          await page.waitForTimeout(300);
          await page.evaluate((enterAfter) => {
            window.quorvinLeaving = true;
-           const enter = () => document.dispatchEvent(
+           const enter = () => document.getElementById('screen').dispatchEvent(
                new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter', bubbles: true}));
            const reload = () => location.reload();
            if (enterAfter < 0) {
@@ -1616,6 +1621,676 @@ test('pattern text pasted on the page, or put in its field, becomes a world; tex
              'the field keeps the pattern added');
      });
 
+// ---------------------------------------------------------------------------
+// Small and touch screens, the keyboard and the focus.
+
+// Follows the key bytes the program is given: window.quorvinKeyBytes lists
+// them, emptied by takeKeyBytes.
+async function followKeyBytes(page) {
+  await page.evaluate(() => {
+    window.quorvinKeyBytes = [];
+    Module.quorvinKeyBytesQueued = (bytes) => window.quorvinKeyBytes.push(...bytes);
+  });
+}
+
+async function takeKeyBytes(page) {
+  return page.evaluate(() => window.quorvinKeyBytes.splice(0));
+}
+
+// Waits until the program was given at least `count` bytes, and takes them.
+async function waitForKeyBytes(page, description, count) {
+  await waitFor(description, () => page.evaluate((n) => window.quorvinKeyBytes.length >= n, count));
+  return takeKeyBytes(page);
+}
+
+const sameBytes = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+// A world whose run loop waits the longest step delay (65.5 s) before its
+// first cycle, so that keys given meanwhile stay in the key stream.
+const SlowWorld = Buffer.from(
+    '80\t: World size X\r\n60\t: World size Y\r\n0\t: Generation\r\n' +
+    '65535\t: Step delay\r\nBlock\t: Drawing mode\r\nThe world itself:\r\n', 'latin1');
+
+// Opens the page on the slow world, past the help page, with the on-screen
+// keys shown (the Keys button), the bytes followed.
+async function openSlowWorldWithKeys(page, address) {
+  await openWithWorld(page, address, 'slow.wld', SlowWorld);
+  await followKeyBytes(page);
+  await leaveHelpPage(page);
+  await waitForKeyBytes(page, 'the Space that left the help page', 1);
+  await page.click('#show-keys');
+  await waitFor('the on-screen keys', () => page.isVisible('#touch-keys'));
+}
+
+// Where the screen and the on-screen keys are, and whether the page
+// scrolls across.
+async function screenLayout(page) {
+  return page.evaluate(() => {
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return {x: r.x, y: r.y, right: r.right, bottom: r.bottom, width: r.width, height: r.height};
+    };
+    const keys = document.getElementById('touch-keys');
+    return {screen: box(document.getElementById('screen')),
+            keys: keys.hidden ? null : box(keys),
+            controls: box(document.getElementById('screen-controls')),
+            windowWidth: window.innerWidth, windowHeight: window.innerHeight,
+            ratio: window.devicePixelRatio,
+            scrollsAcross: document.documentElement.scrollWidth > document.documentElement.clientWidth ||
+                document.body.scrollWidth > document.documentElement.clientWidth};
+  });
+}
+
+// What is wrong with a layout, or null: the screen (and the keys, when
+// shown) inside the window, the page not scrolling across.
+function layoutFault(layout) {
+  const inside = (b) => b.x >= 0 && b.y >= 0 && b.right <= layout.windowWidth + 0.01 &&
+      b.bottom <= layout.windowHeight + 0.01;
+  if (layout.scrollsAcross) return 'the page scrolls across';
+  if (!inside(layout.screen)) return 'the screen is not all inside the window';
+  if (layout.keys && !inside(layout.keys)) return 'the keys are not all inside the window';
+  return null;
+}
+
+// The screen's pixels as drawn, measured in device pixels across its
+// middle row and down its middle column: the widths of the runs of one
+// colour, the screen filled with a checkerboard of two.
+async function drawnPixelWidths(page, layout) {
+  await page.evaluate(() => {
+    const context = document.getElementById('screen').getContext('2d');
+    const image = context.createImageData(640, 480);
+    for (let i = 0; i < 640 * 480; ++i) {
+      const odd = (i % 640 + Math.floor(i / 640)) % 2 === 1;
+      image.data.set(odd ? [0, 0, 255, 255] : [255, 0, 0, 255], 4 * i);
+    }
+    context.putImageData(image, 0, 0);
+  });
+  // Drawn on the page by the second frame.
+  await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+  // Strips a CSS pixel thin, from edges 4 CSS pixels apart (whole device
+  // pixels at every ratio measured).
+  const {screen} = layout;
+  const left = Math.max(0, Math.floor((screen.x - 1) / 4) * 4);
+  const top = Math.max(0, Math.floor((screen.y - 1) / 4) * 4);
+  const across = {x: left, y: Math.floor(screen.y + screen.height / 2),
+                  width: Math.min(layout.windowWidth, Math.ceil(screen.right + 1)) - left, height: 1};
+  const down = {x: Math.floor(screen.x + screen.width / 2), y: top, width: 1,
+                height: Math.min(layout.windowHeight, Math.ceil(screen.bottom + 1)) - top};
+  const runs = (pixels, step, count) => {
+    const widths = [];
+    let last = null;
+    for (let i = 0; i < count; ++i) {
+      const at = 4 * i * step;
+      const [r, g, b] = pixels.rgba.slice(at, at + 3);
+      const colour = r === 255 && g === 0 && b === 0 ? 'red' : r === 0 && g === 0 && b === 255 ? 'blue' : null;
+      if (colour === null) {
+        last = null;
+        continue;
+      }
+      if (colour === last) ++widths[widths.length - 1]; else widths.push(1);
+      last = colour;
+    }
+    return widths;
+  };
+  const row = await devicePixels(page, across);
+  const column = await devicePixels(page, down);
+  return {across: runs(row, 1, row.width), down: runs(column, column.width, column.height)};
+}
+
+const PhoneWindows = [[360, 640], [390, 844]];
+const DesktopWindows = [[1366, 768], [1920, 1080], [3840, 2160]];
+const PixelRatios = [1, 1.25, 1.5, 2, 3];
+
+// Every window at each pixel ratio, on a display of that ratio: phones with
+// touch (the keys shown), desktops without. A desktop always gets a whole
+// multiple; a phone gets one where it is large enough, else the screen
+// fills the window's width. Where the engine makes no touch screen
+// (WebKit), the keys are shown with the Keys button instead, which leaves
+// the same room.
+const WholeRatiosOnly = 'WebKitGTK\'s pixel ratio is GTK\'s window scale (GDK_SCALE), a whole number';
+for (const ratio of PixelRatios) {
+  test(`at a pixel ratio of ${ratio}, in every window size, the whole screen shows, the page never ` +
+       'scrolls across, and a whole multiple draws every pixel equally wide',
+  {skip: Number.isInteger(ratio) ? {} : {webkit: WholeRatiosOnly}}, async (page, address) => {
+    // The help page drawn whole, so that the program draws nothing more
+    // until a key is pressed.
+    const help = await runNative({}, []);
+    const cases = [...PhoneWindows.map(([width, height]) => ({width, height, ratio, touch: true})),
+                   ...DesktopWindows.map(([width, height]) => ({width, height, ratio, touch: false}))];
+    for (const display of cases) {
+      const name = `${display.width} x ${display.height} at ${ratio}${display.touch ? ' with touch' : ''}`;
+      const shown = await page.context().openOnDisplay(display);
+      try {
+        await shown.goto(address);
+        await waitForNativeScreen(shown, `${name}: the help page drawn whole`, help.screen);
+        if (display.touch && !shown.touchScreen) {
+          await shown.click('#show-keys');
+          await waitFor('the on-screen keys', () => shown.isVisible('#touch-keys'));
+        }
+        check(await shown.isVisible('#touch-keys') === display.touch,
+              `${name}: the on-screen keys are ${display.touch ? 'not ' : ''}shown`);
+        const layout = await screenLayout(shown);
+        check(layout.ratio === ratio, `${name}: the page sees a pixel ratio of ${layout.ratio}`);
+        const fault = layoutFault(layout);
+        check(fault === null, `${name}: ${fault} (${JSON.stringify(layout)})`);
+        const deviceWidth = layout.screen.width * ratio;
+        const multiple = Math.round(deviceWidth / 640);
+        const whole = multiple >= 1 && Math.abs(deviceWidth - 640 * multiple) < 0.05 &&
+            Math.abs(layout.screen.height * ratio - 480 * multiple) < 0.05;
+        if (!display.touch) check(whole, `${name}: ${deviceWidth} device pixels wide, no whole multiple`);
+        if (whole) {
+          // The next multiple would not fit above the controls.
+          const room = layout.windowHeight - layout.screen.y - layout.controls.height;
+          check(640 * (multiple + 1) / ratio > layout.windowWidth ||
+                480 * (multiple + 1) / ratio > room,
+                `${name}: drawn ${multiple} times over, where ${multiple + 1} would fit`);
+          const widths = await drawnPixelWidths(shown, layout);
+          for (const [direction, runs, count] of [['across', widths.across, 640], ['down', widths.down, 480]]) {
+            const uneven = runs.findIndex((run) => run !== multiple);
+            check(runs.length === count && uneven < 0,
+                  `${name}: ${runs.length} pixels ${direction} the screen, the ${uneven + 1}th ` +
+                  `${runs[uneven]} device pixels wide, not ${multiple}`);
+          }
+        } else {
+          check(layout.screen.width >= 0.9 * layout.windowWidth,
+                `${name}: scaled to fill, the screen is ${layout.screen.width} of ${layout.windowWidth} wide`);
+        }
+      } finally {
+        await shown.context().close();
+      }
+    }
+  });
+}
+
+// Waits until the screen of `page` is drawn `wanted` device pixels wide at
+// the pixel ratio `ratio`, all of it in the window.
+async function waitForScreenWidth(page, description, ratio, wanted) {
+  let layout = null;
+  try {
+    await waitFor(description, async () => {
+      layout = await screenLayout(page);
+      return layout.ratio === ratio && layoutFault(layout) === null &&
+          Math.abs(layout.screen.width * ratio - wanted) < 0.05;
+    });
+  } catch (error) {
+    throw new Error(`${error.message}; last seen ${JSON.stringify(layout)}`);
+  }
+}
+
+test('the screen is fitted again when the window\'s size changes', async (page, address) => {
+  await page.setViewportSize({width: 1920, height: 1080});
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await waitForScreenWidth(page, 'twice over in 1920 x 1080', 1, 1280);
+  await page.setViewportSize({width: 1366, height: 768});
+  await waitForScreenWidth(page, 'once in 1366 x 768', 1, 640);
+  // A window narrower than the screen: the screen fills its width.
+  await page.setViewportSize({width: 400, height: 700});
+  await waitFor('the screen within a window 400 wide', async () => {
+    const layout = await screenLayout(page);
+    return layoutFault(layout) === null && layout.screen.width >= 360;
+  });
+});
+
+// The same window moved to displays of other scalings.
+test('the screen is fitted again when the window\'s pixel ratio changes', {
+  skip: {webkit: 'WebKitGTK takes its pixel ratio from GTK\'s window scale once, when it starts'},
+}, async (page, address) => {
+  await page.setViewportSize({width: 1366, height: 768});
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await waitForScreenWidth(page, 'once at a pixel ratio of 1', 1, 640);
+  // 640 device pixels, 512 CSS ones.
+  await page.setDevicePixelRatio(1.25);
+  await waitForScreenWidth(page, 'once at a pixel ratio of 1.25', 1.25, 640);
+  await page.setDevicePixelRatio(2);
+  await waitForScreenWidth(page, 'twice over at a pixel ratio of 2', 2, 1280);
+  await page.setDevicePixelRatio(1);
+  await waitForScreenWidth(page, 'once at a pixel ratio of 1 again', 1, 640);
+});
+
+// The bytes of the PC's keys (its scan codes: 72 Up, 80 Down, 75 Left, 77
+// Right, 71 Home, 79 End, 83 Del), each on-screen key by name with the
+// keyboard's key that gives them.
+const ScreenKeys = [
+  {name: 'Esc', key: 'Escape', bytes: [27]},
+  {name: 'Enter', key: 'Enter', bytes: [13]},
+  {name: 'Space', key: 'Space', bytes: [32]},
+  {name: 'Up', key: 'ArrowUp', bytes: [0, 72]},
+  {name: 'Down', key: 'ArrowDown', bytes: [0, 80]},
+  {name: 'Left', key: 'ArrowLeft', bytes: [0, 75]},
+  {name: 'Right', key: 'ArrowRight', bytes: [0, 77]},
+  {name: 'H', key: 'h', bytes: [104]},
+  {name: 'E', key: 'e', bytes: [101]},
+  {name: 'R', key: 'r', bytes: [114]},
+  {name: 'C', key: 'c', bytes: [99]},
+  {name: 'S', key: 's', bytes: [115]},
+  {name: 'Y', key: 'y', bytes: [121]},
+  {name: 'N', key: 'n', bytes: [110]},
+  {name: '+', key: '+', bytes: [43]},
+  {name: '\u2212', key: '-', bytes: [45]},
+  {name: 'Backspace', key: 'Backspace', bytes: [8]},
+  {name: 'Del', key: 'Delete', bytes: [0, 83]},
+  {name: 'Home', key: 'Home', bytes: [0, 71]},
+  {name: 'End', key: 'End', bytes: [0, 79]},
+];
+
+test('each on-screen key gives the bytes of the PC\'s key, as the keyboard\'s key does; ' +
+     'Tab and Shift+Tab go to the program', async (page, address) => {
+  await openSlowWorldWithKeys(page, address);
+  for (const {name, key, bytes} of ScreenKeys) {
+    // The on-screen key, then the keyboard's: each once, in this order.
+    await clickButton(page, name);
+    await page.keyboard.press(key);
+    const given = await waitForKeyBytes(page, `the bytes of ${name}`, 2 * bytes.length);
+    check(sameBytes(given, [...bytes, ...bytes]),
+          `${name}: ${JSON.stringify(given)}, not ${JSON.stringify(bytes)} from each`);
+    check(await page.evaluate(() => document.activeElement.id) === 'screen',
+          `${name}: the screen lost the focus`);
+  }
+  for (const [key, bytes] of [['Tab', [9]], ['Shift+Tab', [0, 15]]]) {
+    await page.keyboard.press(key);
+    const given = await waitForKeyBytes(page, `the bytes of ${key}`, bytes.length);
+    check(sameBytes(given, bytes), `${key}: ${JSON.stringify(given)}, not ${JSON.stringify(bytes)}`);
+    check(await page.evaluate(() => document.activeElement.id) === 'screen',
+          `${key} moved the focus off the screen`);
+  }
+  await page.keyboard.press('Control+c');
+  check((await waitForEnd(page)).code === 255, 'Ctrl+C did not end the program');
+});
+
+test('an on-screen key held down repeats, queuing no more than 16 bytes', async (page, address) => {
+  await openSlowWorldWithKeys(page, address);
+  let stop;
+  const released = new Promise((resolve) => { stop = resolve; });
+  const holding = holdButton(page, '+', released);
+  // Its failure is seen below, once the wait ends.
+  holding.catch(() => {});
+  try {
+    await waitFor('16 bytes of the held +', () => page.evaluate(() => window.quorvinKeyBytes.length >= 16));
+    // As long again as the repeats took to fill the stream.
+    await page.waitForTimeout(1000);
+  } finally {
+    stop();
+    await holding;
+  }
+  const given = await takeKeyBytes(page);
+  check(given.length === 16 && given.every((byte) => byte === 43),
+        `holding + gave ${JSON.stringify(given)}`);
+  // A key pressed anew still goes in.
+  await clickButton(page, '+');
+  check(sameBytes(await waitForKeyBytes(page, 'a + pressed after the held one', 1), [43]),
+        'a + pressed after the held one was not given');
+  await page.keyboard.press('Control+c');
+  check((await waitForEnd(page)).code === 255, 'Ctrl+C did not end the program');
+});
+
+// The browser's own keys, as KeyboardEvent code, key and modifiers.
+const BrowserKeys = [
+  {code: 'F5', key: 'F5'}, {code: 'F5', key: 'F5', shiftKey: true}, {code: 'F5', key: 'F5', ctrlKey: true},
+  {code: 'KeyR', key: 'r', ctrlKey: true}, {code: 'KeyR', key: 'R', ctrlKey: true, shiftKey: true},
+  {code: 'KeyF', key: 'f', ctrlKey: true},
+  {code: 'Equal', key: '=', ctrlKey: true}, {code: 'Equal', key: '+', ctrlKey: true, shiftKey: true},
+  {code: 'Minus', key: '-', ctrlKey: true}, {code: 'Digit0', key: '0', ctrlKey: true},
+  {code: 'NumpadAdd', key: '+', ctrlKey: true}, {code: 'NumpadSubtract', key: '-', ctrlKey: true},
+  // A German keyboard's + key, where a US keyboard has ].
+  {code: 'BracketRight', key: '+', ctrlKey: true},
+  {code: 'F12', key: 'F12'},
+  {code: 'KeyI', key: 'I', ctrlKey: true, shiftKey: true},
+  {code: 'KeyJ', key: 'J', ctrlKey: true, shiftKey: true},
+  {code: 'KeyK', key: 'K', ctrlKey: true, shiftKey: true},
+];
+
+// Dispatches a key press on the screen; resolves to whether it was left
+// to the browser (its default not prevented).
+async function leftToTheBrowser(page, key) {
+  return page.evaluate((init) => document.getElementById('screen').dispatchEvent(
+      new KeyboardEvent('keydown', {...init, bubbles: true, cancelable: true})), key);
+}
+
+test('the screen has the focus when the page opens; F6 hands it to the page, where Tab reaches ' +
+     'the library, a click gives it back, and the browser keeps its own keys', async (page, address) => {
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await followKeyBytes(page);
+  const focused = () => page.evaluate(() => {
+    const element = document.activeElement;
+    return element.id || element.tagName + (element.closest('#files') ? ' in the library' : '');
+  });
+  check(await focused() === 'screen', `the focus is on ${await focused()} when the page opens`);
+  check((await page.textContent('#status')).includes('type on the keyboard'),
+        `status: ${await page.textContent('#status')}`);
+  check(!await page.isVisible('#touch-keys'), 'the on-screen keys are shown without touch');
+  await page.keyboard.press('Tab');
+  check(sameBytes(await waitForKeyBytes(page, 'the Tab', 1), [9]), 'Tab did not give 9');
+  check(await focused() === 'screen', `Tab moved the focus to ${await focused()}`);
+  // F6: the focus goes to what follows the screen; the program gets nothing.
+  await page.keyboard.press('F6');
+  check(await focused() === 'full-screen', `F6 moved the focus to ${await focused()}`);
+  for (let tabs = 0; await focused() !== 'A in the library'; ++tabs) {
+    check(tabs < 40, `40 Tabs after F6 never reached the library, the focus on ${await focused()}`);
+    await page.keyboard.press('Tab');
+  }
+  await page.keyboard.press('x');
+  await page.waitForTimeout(100);
+  check(sameBytes(await takeKeyBytes(page), []), 'keys away from the screen reached the program');
+  // A click on the screen gives it the focus back, and the keys.
+  await page.click('#screen');
+  check(await focused() === 'screen', `after a click on the screen the focus is on ${await focused()}`);
+  // With the on-screen keys shown, F6 passes them by too.
+  await page.click('#show-keys');
+  check(await focused() === 'screen', `after the Keys button the focus is on ${await focused()}`);
+  await page.keyboard.press('F6');
+  check(await focused() === 'full-screen', `with the keys shown F6 moved the focus to ${await focused()}`);
+  await page.click('#screen');
+  for (const key of BrowserKeys) {
+    check(await leftToTheBrowser(page, key), `${JSON.stringify(key)} was kept from the browser`);
+  }
+  check(await page.evaluate(() => {
+    window.quorvinKeptFromBrowser = null;
+    document.addEventListener('keydown', (event) => {
+      window.quorvinKeptFromBrowser = event.defaultPrevented;
+    });
+  }) === undefined, 'no listener');
+  await page.keyboard.press('Control+f');
+  check(await page.evaluate(() => window.quorvinKeptFromBrowser) === false,
+        'Ctrl+F from the keyboard was kept from the browser');
+  // A function key the browser does not keep is the program's.
+  check(!await leftToTheBrowser(page, {code: 'F7', key: 'F7'}), 'F7 was left to the browser');
+  check(sameBytes(await waitForKeyBytes(page, 'the bytes of F7', 2), [0, 65]),
+        'the browser\'s keys reached the program, or F7 did not');
+  await page.keyboard.press('Space');
+  check(sameBytes(await waitForKeyBytes(page, 'the Space', 1), [32]), 'Space did not give 32');
+});
+
+// Keys pressed while the focus is on the page, not the screen, are the
+// page's: none of them reaches the program.
+test('keys away from the screen are the page\'s: Esc answers the library\'s question, Enter and ' +
+     'Space press its buttons, the pattern field takes typing, Ctrl+V pastes; after Open the screen ' +
+     'has the focus', async (page, address) => {
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await refuseDialogBoxes(page);
+  await followKeyBytes(page);
+  const noBytes = async (description) => {
+    await page.waitForTimeout(100);
+    const given = await takeKeyBytes(page);
+    check(given.length === 0, `${description} gave the program ${JSON.stringify(given)}`);
+  };
+  const question = () => page.evaluate(() => document.querySelector('.library-question') !== null);
+  // Esc in the question Open asks while the program runs: No.
+  await pressButton(page, 'Open glider-gun.wld');
+  await waitFor('the question before opening', question);
+  await page.keyboard.press('Escape');
+  await waitFor('the question answered by Esc', async () => !await question());
+  check(await focusedName(page) === 'Open glider-gun.wld', `after Esc the focus is on ${await focusedName(page)}`);
+  await noBytes('Esc in the question');
+  // Enter on Share, Space on Remove (whose question Esc answers too).
+  await page.evaluate(() => document.querySelector('[aria-label="Share glider-gun.wld"]').focus());
+  await page.keyboard.press('Enter');
+  await waitFor('the link Enter on Share made', () => page.evaluate(() =>
+    Array.from(document.querySelectorAll('a')).some((a) => a.textContent === 'Link to glider-gun.wld')));
+  await page.evaluate(() => document.querySelector('[aria-label="Remove oscillators.wld"]').focus());
+  await page.keyboard.press('Space');
+  await waitFor('the question Space on Remove asked', question);
+  await page.keyboard.press('Escape');
+  await waitFor('the question answered by Esc', async () => !await question());
+  check((await listedNames(page)).includes('oscillators.wld'), 'Esc removed the world');
+  await noBytes('Enter and Space on the library\'s buttons');
+  // Typing in the pattern field.
+  await page.click('#pattern-text');
+  await page.keyboard.type('2o$2o!');
+  check(await page.inputValue('#pattern-text') === '2o$2o!',
+        `the pattern field holds ${JSON.stringify(await page.inputValue('#pattern-text'))}`);
+  await noBytes('typing in the pattern field');
+  // Ctrl+V on the page outside the screen and its fields: the paste is the
+  // page's (whatever the clipboard holds).
+  await page.click('#library h2');
+  check(await page.evaluate(() => document.activeElement === document.body),
+        'a click on the library\'s heading left the focus on a control');
+  await page.evaluate(() => {
+    window.quorvinPastes = 0;
+    document.addEventListener('paste', () => ++window.quorvinPastes);
+  });
+  await page.keyboard.press('Control+v');
+  await waitFor('the paste of Ctrl+V', () => page.evaluate(() => window.quorvinPastes === 1));
+  await noBytes('Ctrl+V on the page');
+  // The screen takes the keys again once clicked; Open (a yes, while the
+  // program runs) starts it on the world with the focus on the screen.
+  await page.click('#screen');
+  await page.keyboard.press('Space');
+  check(sameBytes(await waitForKeyBytes(page, 'the Space on the screen', 1), [32]),
+        'the screen clicked did not take Space');
+  await pressButton(page, 'Open glider-gun.wld');
+  await pressButton(page, 'Yes, open glider-gun.wld');
+  await waitFor('the page on the world', async () =>
+    (await pageAddress(page)).endsWith('?world=glider-gun.wld'));
+  await waitForHelpPage(page);
+  check(await page.evaluate(() => document.activeElement.id) === 'screen',
+        `after Open the focus is on ${await focusedName(page)}`);
+  await leaveHelpPage(page);
+});
+
+// In full screen a browser takes Esc to leave it. Chromium's browsers let
+// a page keep the key (Keyboard Lock): the screen in full screen asks for
+// Esc, and gives it back when full screen ends (here with the program's end,
+// Esc at the world-name prompt).
+const NoKeyboardLock = 'it has no Keyboard Lock (navigator.keyboard): Esc in full screen stays ' +
+    'the browser\'s';
+test('in full screen the screen keeps Esc where the browser lets it, and gives it back after', {
+  skip: {firefox: NoKeyboardLock, webkit: NoKeyboardLock},
+}, async (page, address) => {
+  await page.addInitScript(() => {
+    window.quorvinKeyboardLocks = [];
+    const keyboard = navigator.keyboard;
+    const [lock, unlock] = [keyboard.lock.bind(keyboard), keyboard.unlock.bind(keyboard)];
+    keyboard.lock = (keys) => {
+      window.quorvinKeyboardLocks.push(['lock', ...keys]);
+      return lock(keys);
+    };
+    keyboard.unlock = () => {
+      window.quorvinKeyboardLocks.push(['unlock']);
+      return unlock();
+    };
+  });
+  await page.setViewportSize({width: 1300, height: 1000});
+  await page.goto(address);
+  await waitForHelpPage(page);
+  const locks = () => page.evaluate(() => JSON.stringify(window.quorvinKeyboardLocks));
+  check(await locks() === '[]', `the keyboard was locked before full screen: ${await locks()}`);
+  await page.keyboard.press('F11');
+  await waitForPlacement(page, 'full screen', inFullScreen);
+  await waitFor('Esc kept in full screen', async () => await locks() === '[["lock","Escape"]]');
+  await leaveHelpPage(page);
+  await page.keyboard.press('Escape');
+  check((await waitForEnd(page)).code === 0, 'Esc in full screen did not end the program');
+  await waitForPlacement(page, 'full screen left at the end', (now) => now.full === null);
+  await waitFor('Esc given back', async () => await locks() === '[["lock","Escape"],["unlock"]]');
+});
+
+// What is typed in the Type field, as the device's keyboard gives it,
+// reaches the program as the PC's keys would type it: the world-name prompt
+// shows what the native program shows for those bytes.
+test('the Type field gives the program its text, Backspace on the empty field and Enter',
+     async (page, address) => {
+  const bytes = [...Buffer.from('Ab1 .+xyz', 'latin1'), 8, 8, 0, 75, 0, 83, 13];
+  const native = await runNative({}, ['--library', 'key=20', 'text=Ab1 .+xyz', 'key=08', 'key=08',
+                                      'extended=4b', 'extended=53', 'key=0d']);
+  check(native.output.startsWith('waiting'), `native: ${native.output}`);
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await followKeyBytes(page);
+  await leaveHelpPage(page);
+  await takeKeyBytes(page);
+  await page.click('#show-keys');
+  await clickButton(page, 'Keyboard');
+  const fieldFocused = () => page.evaluate(() => document.activeElement.id === 'type-field');
+  check(await fieldFocused(), 'the Keyboard key did not focus the Type field');
+  await page.keyboard.type('Ab1 .+xyz');
+  // Backspace on the empty field, as a key and as the edit a keyboard asks for.
+  await page.keyboard.press('Backspace');
+  await page.evaluate(() => document.getElementById('type-field').dispatchEvent(
+      new InputEvent('beforeinput', {inputType: 'deleteContentBackward', bubbles: true, cancelable: true})));
+  // On-screen keys leave the focus in the field.
+  await clickButton(page, 'Left');
+  await clickButton(page, 'Del');
+  check(await fieldFocused(), 'an on-screen key took the focus from the Type field');
+  await page.keyboard.press('Enter');
+  const given = await waitForKeyBytes(page, 'what was typed', bytes.length);
+  check(sameBytes(given, bytes), `the field gave ${JSON.stringify(given)}, not ${JSON.stringify(bytes)}`);
+  check(await page.inputValue('#type-field') === '', 'the Type field kept text');
+  await waitForNativeScreen(page, 'the native program\'s screen after what was typed', native.screen);
+});
+
+// A device's keyboard that composes words (an input method) shows the word
+// growing in the field and gives it whole at the end: the program gets the
+// word once, not each letter as the word grew.
+const NoInputMethod = 'its WebDriver drives no input method, so no word is composed';
+test('a word composed in the Type field reaches the program once, whole', {
+  skip: {firefox: NoInputMethod, webkit: NoInputMethod},
+}, async (page, address) => {
+  await page.goto(address);
+  await waitForHelpPage(page);
+  await followKeyBytes(page);
+  await leaveHelpPage(page);
+  await takeKeyBytes(page);
+  await page.click('#show-keys');
+  await clickButton(page, 'Keyboard');
+  await page.keyboard.type('a');
+  await page.composeText('xyz');
+  await page.keyboard.type('b');
+  const given = await waitForKeyBytes(page, 'the composed word', 5);
+  await page.waitForTimeout(100);
+  given.push(...await takeKeyBytes(page));
+  check(sameBytes(given, [...Buffer.from('axyzb', 'latin1')]),
+        `the field gave ${JSON.stringify(given)}, not the bytes of axyzb`);
+  check(await page.inputValue('#type-field') === '', 'the Type field kept the composed word');
+});
+
+// The glider gun's cursor in the cell editor (cells of 7 pixels), lit.
+async function editorCursorLit(page) {
+  return page.evaluate(() => {
+    const data = document.getElementById('screen').getContext('2d').getImageData(3, 3, 1, 1).data;
+    return data[0] === 0x55 && data[1] === 0xff && data[2] === 0x55;
+  });
+}
+
+// On a phone: Chromium's and Firefox's with a touch screen, WebKit's a
+// window of a phone's size whose taps arrive as the mouse, where the keys
+// are shown with the Keys button as a visitor without a touch screen would.
+test('with touch alone on a phone, a visitor runs the glider gun, changes its style and delay, ' +
+     'edits and saves it, makes a new world through the dialog and ends the program', {phone: true},
+     async (page, address) => {
+       const start = await readFile(path.join(top, 'worlds/glider-gun.wld'));
+       await page.goto(address);
+       await waitForHelpPage(page);
+       check(await page.isVisible('#full-screen'), 'no Full screen button');
+       // The keys, shown from the start on a touch screen.
+       const keysShown = async () => {
+         const status = await page.textContent('#status');
+         if (page.touchScreen) {
+           check(status.includes('tap the keys below'), `status: ${status}`);
+         } else {
+           check(status.includes('type on the keyboard'), `status: ${status}`);
+           await page.tap('#show-keys');
+         }
+         check(await page.isVisible('#touch-keys'), 'no on-screen keys');
+       };
+       await keysShown();
+       const fault = layoutFault(await screenLayout(page));
+       check(fault === null, `on the phone ${fault}`);
+       const typeOnDeviceKeyboard = async (text) => {
+         if (!await page.evaluate(() => document.activeElement.id === 'type-field')) {
+           await tapButton(page, 'Keyboard');
+         }
+         await page.keyboard.type(text);
+         await page.keyboard.press('Enter');
+       };
+       // The help page, the world-name prompt, the glider gun running.
+       await tapButton(page, 'Space');
+       await typeOnDeviceKeyboard('glider-gun.wld');
+       await page.tap('#screen');
+       let before = await screenRows(page, 0, 480);
+       let changes = 0;
+       await waitFor('the glider gun running', async () => {
+         const now = await screenRows(page, 0, 480);
+         if (now.some((value, i) => value !== before[i])) ++changes;
+         before = now;
+         return changes >= 3;
+       });
+       // Crosses, twice the delay, the editor: a cell toggled, the world saved.
+       await tapButton(page, 'Space');
+       await tapButton(page, '+');
+       await tapButton(page, 'E');
+       await waitFor('the editor\'s cursor', () => editorCursorLit(page));
+       await tapButton(page, 'Space');
+       await tapButton(page, 'S');
+       await waitFor('the world saved', async () => {
+         const saved = await libraryFile(page, 'glider-gun.wld');
+         return saved !== null && !saved.equals(start);
+       });
+       const saved = await libraryFile(page, 'glider-gun.wld');
+       // Out of the editor and the run; the exit prompt answered N.
+       await tapButton(page, 'Esc');
+       await page.waitForTimeout(300);
+       await tapButton(page, 'Esc');
+       await page.waitForTimeout(300);
+       await tapButton(page, 'N');
+       await tapButton(page, 'Enter');
+       const first = await waitForEnd(page);
+       check(first.code === 0, `the first run ended with ${first.code}, console ${first.console}`);
+       check(await libraryFile(page, 'glider-gun.wld').then((kept) => kept.equals(saved)),
+             'the world changed after the editor saved it');
+       const generation = worldGeneration(saved);
+       let idle = null;
+       for (let tried = Math.max(0, generation - 6); tried <= generation + 2 && idle === null; ++tried) {
+         const native = await runNative({'glider-gun.wld': start},
+                                        ['--library', 'key=20', 'text=glider-gun.wld', 'key=0d',
+                                         `idle=${tried}`, 'key=20', 'key=2b', 'key=65', 'key=20', 'key=73']);
+         if (native.files['glider-gun.wld'].equals(saved)) idle = tried;
+       }
+       check(idle !== null, `no native run saved the same world (generation ${generation})`);
+       check(saved.toString('latin1').includes('100\t: Step delay\r\nCross\t: Drawing mode'),
+             'the saved world has not the delay and the style chosen');
+       // Again, a new world through the dialog, its answers typed on the
+       // device's keyboard (each default deleted first), two cells drawn.
+       await tapButton(page, 'Start again');
+       await waitFor('the page opened again', () =>
+         page.evaluate(() => window.quorvinExitCode === undefined).catch(() => false));
+       await waitForHelpPage(page);
+       await keysShown();
+       await tapButton(page, 'Space');
+       await tapButton(page, 'Enter');
+       for (const answer of ['20', '10', '250', 'c']) {
+         await tapButton(page, 'Del');
+         await typeOnDeviceKeyboard(answer);
+       }
+       await typeOnDeviceKeyboard('mine.wld');
+       await page.tap('#screen');
+       await waitFor('the new world\'s editor', () => editorCursorLit(page));
+       for (const name of ['Right', 'Right', 'Space', 'Down', 'Space', 'S']) await tapButton(page, name);
+       await waitFor('the new world saved', async () => await libraryFile(page, 'mine.wld') !== null);
+       for (const name of ['Esc', 'Esc', 'N', 'Enter']) {
+         await tapButton(page, name);
+         await page.waitForTimeout(300);
+       }
+       const second = await waitForEnd(page);
+       check(second.code === 0, `the second run ended with ${second.code}, console ${second.console}`);
+       check(second.status.includes('Quorvin ended with exit code 0'), `status: ${second.status}`);
+       const native = await runNative({}, ['--library', 'key=20', 'key=0d',
+                                           'extended=53', 'text=20', 'key=0d',
+                                           'extended=53', 'text=10', 'key=0d',
+                                           'extended=53', 'text=250', 'key=0d',
+                                           'extended=53', 'text=c', 'key=0d',
+                                           'text=mine.wld', 'key=0d',
+                                           'extended=4d', 'extended=4d', 'key=20', 'extended=50',
+                                           'key=20', 'key=73'], ['mine.wld']);
+       const mine = await libraryFile(page, 'mine.wld');
+       check(native.files['mine.wld'] && mine.equals(native.files['mine.wld']),
+             `the new world differs from the native program's: ${JSON.stringify(mine.toString('latin1'))}`);
+       check((await listedNames(page)).includes('mine.wld'), 'the new world is not listed');
+     });
 
 // Runs every chosen test in `engineName`; returns the counts.
 async function runEngine(engineName, chosen) {

@@ -8,9 +8,15 @@
 //             WebKitWebDriver and selenium-webdriver
 // Each test gets a page of the same shape in every engine: the part of
 // Playwright's Page the tests use (goto, reload, evaluate, waitForFunction,
-// keyboard, textContent, $$eval, setInputFiles, setViewportSize,
+// keyboard, mouse, textContent, inputValue, $$eval, click, tap, buttons by
+// their accessible names, setInputFiles, setViewportSize, screenshot,
 // addInitScript, downloads, a second page in the same context), with a new,
-// empty browser storage, and the errors the page throws collected.
+// empty browser storage, and the errors the page throws collected. Beyond
+// Playwright's Page: a second profile (context().freshProfile()), a page on
+// a display of a given pixel ratio (context().openOnDisplay()), and where an
+// engine can, a pixel ratio changed while the page is open
+// (setDevicePixelRatio: Chromium, Firefox) and a word composed by an input
+// method (composeText: Chromium).
 import {spawn, spawnSync} from 'node:child_process';
 import {existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, statSync, writeFileSync}
     from 'node:fs';
@@ -54,10 +60,11 @@ export async function launchEngine(name, server) {
 const DefaultViewport = {width: 1280, height: 720};
 
 // A phone held upright: its page's size in CSS pixels, its pixel ratio, and
-// a touch screen. Chromium emulates all of it; Firefox the size, the ratio
-// and touches (its WebDriver BiDi does not make the page see a touch
-// screen: no touch points, a fine pointer); WebKit the size alone (its
-// WebDriver's touches arrive as the mouse).
+// a touch screen. Chromium emulates all of it; Firefox gives the size and
+// the ratio, and a Firefox of its own has a touch screen's preferences
+// (FirefoxEngine.TouchPreferences) for the touches; WebKit gives the size
+// alone (its WebDriver's touches arrive as the mouse, and the page sees a
+// mouse).
 export const Phone = {width: 390, height: 844, deviceScaleFactor: 3};
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -89,6 +96,8 @@ function asJson(source) {
 function fromJson(text) {
   return text === undefined || text === null ? undefined : JSON.parse(text);
 }
+
+const sameJson = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 // `fn` called with `arg` in the page, as source text.
 function callSource(fn, arg) {
@@ -138,27 +147,77 @@ function webDriverKey(engine, key) {
   return value;
 }
 
-// Where to click the first element matching `selector` whose text holds
-// `hasText` (any, when undefined), in the page's coordinates, once there is
-// one: its middle, scrolled into view. Clicking there in one step of the
-// driver's still hits the same link when the page has just drawn its list
-// anew, where an element found first and clicked later is gone.
-async function pointAt(run, selector, hasText) {
-  let point = null;
-  const holding = hasText === undefined ? '' : ` holding ${hasText}`;
-  await waitFor(`an element ${selector}${holding}`, async () => {
-    point = fromJson(await run(asJson(callSource(([s, text]) => {
-      const element = Array.from(document.querySelectorAll(s))
-          .find((e) => text === null || e.textContent.includes(text));
+// What a click or a tap aims at: the first element matching `selector`
+// whose text holds `hasText` (any, when null), or, as Playwright's
+// getByRole('button', {name, exact}), the one button shown whose
+// accessible name is `name` (or holds it, case aside, when not `exact`).
+function selectorTarget(selector, hasText) {
+  return {selector, hasText: hasText ?? null};
+}
+
+function buttonTarget(name, exact) {
+  return {role: 'button', name, exact: Boolean(exact)};
+}
+
+function describeTarget(target) {
+  return target.role ? `a button named ${JSON.stringify(target.name)}` :
+      `an element ${target.selector}${target.hasText === null ? '' : ` holding ${target.hasText}`}`;
+}
+
+// In the page: the elements `target` names. A button's accessible name is
+// taken as browsers take it for a button: aria-labelledby's text, else
+// aria-label, else its text (an input's value), blanks run together.
+const FindTargets = String((target) => {
+  if (!target.role) {
+    return Array.from(document.querySelectorAll(target.selector))
+        .filter((e) => target.hasText === null || e.textContent.includes(target.hasText));
+  }
+  const text = (value) => value.replace(/\s+/g, ' ').trim();
+  const nameOf = (e) => {
+    const by = e.getAttribute('aria-labelledby');
+    if (by) return text(by.split(/\s+/).map((id) => document.getElementById(id)?.textContent ?? '').join(' '));
+    const label = e.getAttribute('aria-label');
+    if (label && text(label)) return text(label);
+    return text(e.tagName === 'INPUT' ? e.value : e.textContent);
+  };
+  const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden' &&
+      !e.closest('[aria-hidden="true"]');
+  const wanted = target.exact ? (name) => name === text(target.name) :
+      (name) => name.toLowerCase().includes(text(target.name).toLowerCase());
+  return Array.from(document.querySelectorAll(
+      'button, [role="button"], input[type="button"], input[type="submit"], input[type="reset"]'))
+      .filter((e) => shown(e) && wanted(nameOf(e)));
+});
+
+// The box of what `target` names, in the page's coordinates, once there is
+// such an element with a box: {x, y, width, height}, scrolled into view when
+// `scroll`. A button must be the only one of its name.
+async function boxOf(run, target, scroll) {
+  let found = null;
+  await waitFor(describeTarget(target), async () => {
+    found = fromJson(await run(asJson(`((find, target, scroll) => {
+      const elements = find(target);
+      if (target.role && elements.length > 1) return {many: elements.length};
+      const element = elements[0];
       if (!element) return null;
-      element.scrollIntoView({block: 'center', inline: 'center'});
+      if (scroll) element.scrollIntoView({block: 'center', inline: 'center'});
       const box = element.getBoundingClientRect();
       if (box.width === 0 || box.height === 0) return null;
-      return {x: box.x + box.width / 2, y: box.y + box.height / 2};
-    }, [selector, hasText ?? null]))));
-    return point !== null;
+      return {box: {x: box.x, y: box.y, width: box.width, height: box.height}};
+    })(${FindTargets}, ${JSON.stringify(target)}, ${Boolean(scroll)})`)));
+    return found !== null;
   });
-  return point;
+  if (found.many) throw new Error(`${found.many} buttons are named ${JSON.stringify(target.name)}`);
+  return found.box;
+}
+
+// Where to click or tap what `target` names: its middle, scrolled into view.
+// A click at that point still hits the same link when the page has just
+// drawn its list anew, where an element found first and clicked later is
+// gone.
+async function pointAt(run, target) {
+  const box = await boxOf(run, target, true);
+  return {x: box.x + box.width / 2, y: box.y + box.height / 2};
 }
 
 // A new folder for files a context downloads or uploads; removed with it,
@@ -255,7 +314,15 @@ class DownloadFolder {
 //   tab.press(modifiers, key), tab.down(key), tab.up(key), tab.type(text) (if
 //                            it has its own)  in Playwright's key names
 //   tab.setInputFiles(selector, files), tab.setViewportSize({width, height})
-//   tab.addInitScript(source), tab.click(selector, hasText), tab.tap(...)
+//   tab.addInitScript(source)
+//   tab.click(target), tab.tap(target)  what a target names (selectorTarget,
+//                            buttonTarget) clicked with the mouse, tapped
+//                            with a finger
+//   tab.mouse.move(x, y), tab.mouse.down(), tab.mouse.up()
+//   tab.screenshot(clip)     a PNG of the part `clip` of the page (CSS
+//                            pixels), in device pixels
+//   tab.setDevicePixelRatio(ratio), tab.composeText(text)  where the engine
+//                            can (see Page)
 //   tab.errors()             the page's errors, where the engine reports none
 //                            as they come
 //   tab.close()
@@ -265,6 +332,10 @@ class Page {
     this.engine = engine.name;
     // Whether the context is a phone's (newPage({phone: true})).
     this.phone = context.phone;
+    // Whether the page sees a touch screen (a coarse pointer) and taps
+    // arrive as touches: in a phone's context of Chromium and Firefox, and
+    // on a display opened with touch there (openOnDisplay); never in WebKit.
+    this.touchScreen = context.touchScreen;
     this.#context = context;
     this.#tab = tab;
     this.keyboard = {
@@ -278,6 +349,12 @@ class Page {
         if (tab.type) return tab.type(text);
         for (const character of text) await tab.press([], character);
       },
+    };
+    // The mouse, at a point of the page's coordinates.
+    this.mouse = {
+      move: (x, y) => tab.mouse.move(x, y),
+      down: () => tab.mouse.down(),
+      up: () => tab.mouse.up(),
     };
   }
 
@@ -356,16 +433,69 @@ class Page {
 
   // Clicks the first element matching `selector` whose text holds `hasText`.
   click(selector, options = {}) {
-    return this.#tab.click(selector, options.hasText);
+    return this.#tab.click(selectorTarget(selector, options.hasText));
   }
 
   // Taps it, as a finger on a touch screen does (in WebKit, clicks it).
   tap(selector, options = {}) {
-    return this.#tab.tap(selector, options.hasText);
+    return this.#tab.tap(selectorTarget(selector, options.hasText));
   }
 
   locator(selector, options = {}) {
     return {click: () => this.click(selector, options), tap: () => this.tap(selector, options)};
+  }
+
+  // Only buttons: the button shown whose accessible name is `name` (holds
+  // it, case aside, unless `exact`), which must be the only one, clicked,
+  // tapped or measured (boundingBox(), in the page's coordinates).
+  getByRole(role, {name, exact = false} = {}) {
+    if (role !== 'button') throw new Error(`getByRole: only 'button' is offered, not ${role}`);
+    const target = buttonTarget(name, exact);
+    return {
+      click: () => this.#tab.click(target),
+      tap: () => this.#tab.tap(target),
+      boundingBox: () => boxOf(this.#tab.run, target, false),
+    };
+  }
+
+  // A field's value, once there is such a field.
+  async inputValue(selector) {
+    let found;
+    await waitFor(`a field ${selector}`, async () => {
+      found = await this.evaluate((s) => {
+        const element = document.querySelector(s);
+        return element ? {value: element.value} : null;
+      }, selector);
+      return found !== null;
+    });
+    return found.value;
+  }
+
+  // A PNG of the page's part `clip` ({x, y, width, height} in CSS pixels),
+  // in device pixels, as Playwright's screenshot({clip}).
+  async screenshot({clip}) {
+    return Buffer.from(await this.#tab.screenshot(clip));
+  }
+
+  // Gives the page a new pixel ratio at the same size, as a window moved to
+  // a display of another scaling: the page sees the ratio, and the browser
+  // tells it (its resolution's media queries change). In Chromium
+  // (over the DevTools protocol) and Firefox (over WebDriver BiDi);
+  // WebKitGTK takes its pixel ratio once, when it starts.
+  setDevicePixelRatio(ratio) {
+    if (!this.#tab.setDevicePixelRatio) {
+      throw new Error(`${this.engine} cannot change a page's pixel ratio`);
+    }
+    return this.#tab.setDevicePixelRatio(ratio);
+  }
+
+  // Types `text` into the focused field as a device's keyboard that
+  // composes words does: the word grows letter by letter in the field, and
+  // is given whole at the end. Chromium alone (over the DevTools protocol):
+  // WebDriver drives no input method.
+  composeText(text) {
+    if (!this.#tab.composeText) throw new Error(`${this.engine} cannot compose text`);
+    return this.#tab.composeText(text);
   }
 
   setInputFiles(selector, files) {
@@ -400,21 +530,53 @@ class Page {
   }
 }
 
-// A context: its pages, their errors, its downloads.
+// What a context started for the pages it opened on displays of their own
+// (browsers launched for a pixel ratio, say): each kind started once, when
+// first asked for, and ended with the context.
+class Started {
+  #kinds = new Map();  // key -> promise of {value, end()}
+
+  // The value of the kind `key`, started by `start` (resolving to {value,
+  // end}) unless it was started already.
+  async get(key, start) {
+    if (!this.#kinds.has(key)) this.#kinds.set(key, start());
+    return (await this.#kinds.get(key)).value;
+  }
+
+  async endAll() {
+    const kinds = [...this.#kinds.values()];
+    this.#kinds.clear();
+    for (const kind of kinds) {
+      const started = await kind.catch(() => null);
+      if (started) await started.end().catch(() => {});
+    }
+  }
+}
+
+// A context: its pages, their errors, its downloads, and the contexts it
+// opened on displays of their own (whose errors count as its own).
 class Context {
-  constructor(engine, {openTab, nextDownload, close, phone}) {
+  constructor(engine, {openTab, nextDownload, close, phone, touchScreen, fresh}) {
     this.engine = engine;
     this.phone = Boolean(phone);
+    this.touchScreen = Boolean(touchScreen);
     this.#openTab = openTab;
     this.#nextDownload = nextDownload;
     this.#close = close;
+    this.#fresh = fresh ?? (() => engine.newPage({phone: this.phone}));
   }
 
   #openTab;
   #nextDownload;
   #close;
+  #fresh;
   #tabs = [];
   #errors = [];
+  #displays = [];
+  #started = new Started();
+  #closed = null;
+  // Called with the context's errors when it is closed.
+  onClosed = null;
 
   async newPage() {
     const tab = await this.#openTab((error) => this.#errors.push(error));
@@ -427,10 +589,29 @@ class Context {
   }
 
   // The first page of a new context of the same engine, of the same kind
-  // (a phone's or not): a second browser profile beside this one, with a
-  // storage of its own.
+  // (a phone's or not, on the same display): a second browser profile
+  // beside this one, with a storage of its own.
   freshProfile() {
-    return this.engine.newPage({phone: this.phone});
+    return this.#fresh();
+  }
+
+  // The first page of a new context in a browser of its own on a display
+  // of `ratio` device pixels to the CSS pixel, the page `width` x `height`
+  // CSS pixels, as a visitor's display set to that scaling shows it (not a
+  // page scaled up); with `touch`, a touch screen where the engine can make
+  // one (page.touchScreen says). Browsers started for it are kept for the
+  // next page of the same kind until this context is closed. Each engine
+  // says which ratios it can show (WebKit only whole ones).
+  async openOnDisplay({width, height, ratio, touch = false}) {
+    const display = {width, height, ratio, touch};
+    const page = await this.engine.openOnDisplay(display, this.#started);
+    const context = page.context();
+    this.#displays.push(context);
+    context.onClosed = (errors) => {
+      this.#errors.push(...errors);
+      this.#displays = this.#displays.filter((each) => each !== context);
+    };
+    return page;
   }
 
   async closePage(tab) {
@@ -440,42 +621,76 @@ class Context {
     await tab.close();
   }
 
-  // Every error thrown on the context's pages, closed ones included.
+  // Every error thrown on the context's pages, closed ones included, and
+  // on those of the contexts it opened on displays.
   async pageErrors() {
     const errors = [...this.#errors];
     for (const tab of this.#tabs) {
       if (tab.errors) errors.push(...await tab.errors().catch(() => []));
     }
+    for (const display of this.#displays) errors.push(...await display.pageErrors());
     return errors;
   }
 
-  async close() {
-    for (const tab of [...this.#tabs]) await this.closePage(tab).catch(() => {});
-    await this.#close();
+  close() {
+    this.#closed ??= (async () => {
+      for (const display of [...this.#displays]) await display.close().catch(() => {});
+      for (const tab of [...this.#tabs]) await this.closePage(tab).catch(() => {});
+      await this.#close();
+      await this.#started.endAll();
+      if (this.onClosed) this.onClosed(this.#errors);
+    })();
+    return this.#closed;
   }
 }
 
-// Chromium: Playwright as it is.
+// Chromium: Playwright as it is. A phone's context is Playwright's device
+// emulation; a page on a display of its own is in a Chromium launched with
+// that display's pixel ratio (--force-device-scale-factor) as well, since
+// Chromium draws a ratio it only emulates by scaling a page drawn in whole
+// CSS pixels, unlike a display of that ratio.
 class ChromiumEngine {
   static async launch() {
     const {chromium} = await import('playwright-core');
     const executablePath = required(findProgram('chromium', 'chromium-browser'), 'Chromium');
     const browser = await chromium.launch({executablePath, headless: true, timeout: WaitLimit});
-    return new ChromiumEngine(browser);
+    return new ChromiumEngine(chromium, executablePath, browser);
   }
 
-  constructor(browser) {
+  constructor(chromium, executablePath, browser) {
     this.name = 'chromium';
+    this.chromium = chromium;
+    this.executablePath = executablePath;
     this.browser = browser;
     this.version = `Chromium ${browser.version()}`;
   }
 
-  async newPage({phone = false} = {}) {
-    const context = await this.browser.newContext({
-      acceptDownloads: true,
-      ...(phone ? {viewport: {width: Phone.width, height: Phone.height},
-                   deviceScaleFactor: Phone.deviceScaleFactor, isMobile: true, hasTouch: true} : {}),
+  newPage({phone = false} = {}) {
+    return this.#openContext(this.browser, {
+      phone, touchScreen: phone,
+      options: phone ? {viewport: {width: Phone.width, height: Phone.height},
+                        deviceScaleFactor: Phone.deviceScaleFactor, isMobile: true, hasTouch: true} : {},
     });
+  }
+
+  async openOnDisplay(display, started) {
+    const {width, height, ratio, touch} = display;
+    const browser = await started.get(`chromium at ${ratio}`, async () => {
+      const launched = await this.chromium.launch({
+        executablePath: this.executablePath, headless: true, timeout: WaitLimit,
+        args: [`--force-device-scale-factor=${ratio}`],
+      });
+      return {value: launched, end: () => launched.close()};
+    });
+    return this.#openContext(browser, {
+      touchScreen: touch,
+      options: {viewport: {width, height}, deviceScaleFactor: ratio, hasTouch: touch, isMobile: touch},
+      fresh: () => this.openOnDisplay(display, started),
+    });
+  }
+
+  async #openContext(browser, {phone = false, touchScreen, options, fresh}) {
+    const context = await browser.newContext({acceptDownloads: true, ...options});
     context.setDefaultTimeout(WaitLimit);
     const downloads = [];
     const waiting = [];
@@ -485,8 +700,14 @@ class ChromiumEngine {
       page.on('download', (download) => {
         if (waiting.length > 0) waiting.shift()(download); else downloads.push(download);
       });
+      const locate = (target) => target.role ?
+        page.getByRole(target.role, {name: target.name, exact: target.exact}) :
+        page.locator(target.selector, target.hasText === null ? {} : {hasText: target.hasText}).first();
+      let session = null;
+      const devTools = async () => session ??= await context.newCDPSession(page);
+      const run = (expression) => page.evaluate(expression);
       return {
-        run: (expression) => page.evaluate(expression),
+        run,
         goto: (url) => page.goto(url),
         reload: () => page.reload(),
         press: (modifiers, key) => page.keyboard.press([...modifiers, key].join('+')),
@@ -496,10 +717,35 @@ class ChromiumEngine {
         setInputFiles: (selector, files) => page.setInputFiles(selector, files),
         setViewportSize: (size) => page.setViewportSize(size),
         addInitScript: (source) => page.addInitScript(source),
-        click: (selector, hasText) =>
-          page.locator(selector, hasText === undefined ? {} : {hasText}).first().click(),
-        tap: (selector, hasText) =>
-          page.locator(selector, hasText === undefined ? {} : {hasText}).first().tap(),
+        click: (target) => locate(target).click(),
+        tap: (target) => locate(target).tap(),
+        mouse: {
+          move: (x, y) => page.mouse.move(x, y),
+          down: () => page.mouse.down(),
+          up: () => page.mouse.up(),
+        },
+        screenshot: (clip) => page.screenshot({clip}),
+        setDevicePixelRatio: async (ratio) => {
+          const cdp = await devTools();
+          const [width, height] = fromJson(await run(asJson('[innerWidth, innerHeight]')));
+          // Chromium tells the page of a ratio set this way (the change of
+          // its resolution's media queries) only with a change of its size:
+          // the page is made a pixel narrower first, then given its width back.
+          for (const each of [width - 1, width]) {
+            await cdp.send('Emulation.setDeviceMetricsOverride',
+                           {width: each, height, deviceScaleFactor: ratio, mobile: false});
+            await waitFor(`a page ${each} wide at a pixel ratio of ${ratio}`, async () =>
+              sameJson(fromJson(await run(asJson('[innerWidth, devicePixelRatio]'))), [each, ratio]));
+          }
+        },
+        composeText: async (text) => {
+          const cdp = await devTools();
+          for (let i = 1; i <= text.length; ++i) {
+            await cdp.send('Input.imeSetComposition',
+                           {text: text.slice(0, i), selectionStart: i, selectionEnd: i});
+          }
+          await cdp.send('Input.insertText', {text});
+        },
         close: () => page.close(),
       };
     };
@@ -517,8 +763,8 @@ class ChromiumEngine {
         waiting.push(take);
       });
     };
-    return new Context(this, {openTab, nextDownload, close: () => context.close(), phone})
-        .newPage();
+    return new Context(this, {openTab, nextDownload, close: () => context.close(), phone,
+                              touchScreen, fresh}).newPage();
   }
 
   close() {
@@ -528,40 +774,84 @@ class ChromiumEngine {
 
 // Firefox ESR through puppeteer-core over WebDriver BiDi: its keyboard takes
 // WebDriver's key values, its file inputs files on disk, and it saves
-// downloads into the context's own folder.
+// downloads into the context's own folder. Its WebDriver BiDi gives a page a
+// size and a pixel ratio (drawn at that ratio, as a display of it would
+// draw the page) and sends touches, but does not make the page see a touch
+// screen: a phone's context is in a Firefox launched with the preferences of
+// one (TouchPreferences). A page on a display of its own is in a Firefox
+// launched with that display's pixel ratio (layout.css.devPixelsPerPx).
 class FirefoxEngine {
+  // A touch screen as the only pointer: coarse, without hover, with touch
+  // events.
+  static TouchPreferences = {
+    'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1,
+    'dom.w3c_touch_events.enabled': 1,
+  };
+
   static async launch() {
     const {default: puppeteer} = await import('puppeteer-core');
     const executablePath = required(findProgram('firefox-esr'), 'Firefox ESR (firefox-esr)');
-    const browser = await puppeteer.launch({
-      browser: 'firefox', executablePath, headless: true, timeout: WaitLimit,
+    const engine = new FirefoxEngine(puppeteer, executablePath);
+    engine.browser = await engine.launchBrowser({});
+    engine.version = (await engine.browser.version()).replace(/^firefox\//i, 'Firefox ');
+    return engine;
+  }
+
+  constructor(puppeteer, executablePath) {
+    this.name = 'firefox';
+    this.puppeteer = puppeteer;
+    this.executablePath = executablePath;
+    this.browser = null;
+    this.phoneBrowser = null;
+  }
+
+  launchBrowser(preferences) {
+    return this.puppeteer.launch({
+      browser: 'firefox', executablePath: this.executablePath, headless: true, timeout: WaitLimit,
       protocolTimeout: 3 * WaitLimit, defaultViewport: DefaultViewport,
+      extraPrefsFirefox: preferences,
       // Its headless screen, which full screen fills: a common desktop's
       // rather than its own 1366 x 768.
       env: {...process.env, MOZ_HEADLESS_WIDTH: '1920', MOZ_HEADLESS_HEIGHT: '1080'},
     });
-    return new FirefoxEngine(browser, await browser.version());
-  }
-
-  constructor(browser, version) {
-    this.name = 'firefox';
-    this.browser = browser;
-    this.version = version.replace(/^firefox\//i, 'Firefox ');
   }
 
   async newPage({phone = false} = {}) {
+    if (!phone) return this.#openContext(this.browser, {});
+    // The phone's Firefox, started for the first phone's context.
+    this.phoneBrowser ??= this.launchBrowser(FirefoxEngine.TouchPreferences);
+    return this.#openContext(await this.phoneBrowser, {
+      phone, touchScreen: true, viewport: {...Phone, isMobile: true, hasTouch: true},
+    });
+  }
+
+  async openOnDisplay(display, started) {
+    const {width, height, ratio, touch} = display;
+    const browser = await started.get(`firefox at ${ratio}${touch ? ' with touch' : ''}`, async () => {
+      const launched = await this.launchBrowser({
+        'layout.css.devPixelsPerPx': String(ratio), ...(touch ? FirefoxEngine.TouchPreferences : {}),
+      });
+      return {value: launched, end: () => launched.close()};
+    });
+    return this.#openContext(browser, {
+      touchScreen: touch, viewport: {width, height, hasTouch: touch},
+      fresh: () => this.openOnDisplay(display, started),
+    });
+  }
+
+  async #openContext(browser, {phone = false, touchScreen = false, viewport = null, fresh}) {
     const folder = scratchFolder('firefox');
     const downloadFolder = path.join(folder, 'downloads');
     await mkdir(downloadFolder);
     const downloads = new DownloadFolder(downloadFolder, folder);
-    const context = await this.browser.createBrowserContext({
+    const context = await browser.createBrowserContext({
       downloadBehavior: {policy: 'allow', downloadPath: downloadFolder},
     });
     const key = (name) => webDriverKey('Firefox', name);
     const openTab = async (onError) => {
       const page = await context.newPage();
       page.setDefaultTimeout(WaitLimit);
-      if (phone) await page.setViewport({...Phone, isMobile: true, hasTouch: true});
+      if (viewport) await page.setViewport(viewport);
       // Its errors' messages begin with the error's name already.
       page.on('pageerror', (error) => onError(error.message));
       const run = (expression) => page.evaluate(expression);
@@ -586,14 +876,24 @@ class FirefoxEngine {
         },
         setViewportSize: ({width, height}) => page.setViewport({...page.viewport(), width, height}),
         addInitScript: (source) => page.evaluateOnNewDocument(source),
-        click: async (selector, hasText) => {
-          const {x, y} = await pointAt(run, selector, hasText);
+        click: async (target) => {
+          const {x, y} = await pointAt(run, target);
           await page.mouse.click(x, y);
         },
-        tap: async (selector, hasText) => {
-          const {x, y} = await pointAt(run, selector, hasText);
+        tap: async (target) => {
+          const {x, y} = await pointAt(run, target);
           await page.touchscreen.tap(x, y);
         },
+        mouse: {
+          move: (x, y) => page.mouse.move(x, y),
+          down: () => page.mouse.down(),
+          up: () => page.mouse.up(),
+        },
+        screenshot: (clip) => page.screenshot({clip}),
+        // The ratio a display of that scaling would give: the page is drawn
+        // at it, and its resolution's media queries change.
+        setDevicePixelRatio: (ratio) =>
+          page.setViewport({...page.viewport(), deviceScaleFactor: ratio}),
         close: () => page.close(),
       };
     };
@@ -604,12 +904,13 @@ class FirefoxEngine {
         await context.close();
         removeFolder(folder);
       },
-      phone,
+      phone, touchScreen, fresh,
     }).newPage();
   }
 
-  close() {
-    return this.browser.close();
+  async close() {
+    if (this.phoneBrowser) await this.phoneBrowser.then((browser) => browser.close(), () => {});
+    await this.browser.close();
   }
 }
 
@@ -859,17 +1160,23 @@ class WebKitEngine {
     }
     driver.busy = true;
     try {
-      const session = await new this.Builder().usingServer(driver.url).withCapabilities({
-        browserName: 'MiniBrowser',
-        'webkitgtk:browserOptions': {binary: this.miniBrowser, args: ['--automation']},
-      }).build();
-      await session.manage().setTimeouts({script: 3 * WaitLimit, pageLoad: WaitLimit, implicit: 0});
+      const session = await this.sessionOn(driver);
       this.sessionDrivers.set(session, driver);
       return session;
     } catch (error) {
       driver.busy = false;
       throw error;
     }
+  }
+
+  // A new session (a new MiniBrowser) of the driver `driver`.
+  async sessionOn(driver) {
+    const session = await new this.Builder().usingServer(driver.url).withCapabilities({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': {binary: this.miniBrowser, args: ['--automation']},
+    }).build();
+    await session.manage().setTimeouts({script: 3 * WaitLimit, pageLoad: WaitLimit, implicit: 0});
+    return session;
   }
 
   // Ends `session` and frees its driver for the next.
@@ -885,10 +1192,53 @@ class WebKitEngine {
 
   async newPage({phone = false} = {}) {
     this.initScripts = [];
+    const session = await this.newSession();
+    return this.#openContext(session, {
+      phone, viewport: phone ? Phone : DefaultViewport, endSession: () => this.endSession(session),
+    });
+  }
+
+  // WebKitGTK's pixel ratio is GTK's window scale, a whole number
+  // (GDK_SCALE), taken once when MiniBrowser starts: a page on a display of
+  // its own is in a MiniBrowser of a driver of its own, under an Xvfb large
+  // enough for the window in device pixels.
+  async openOnDisplay(display, started) {
+    const {width, height, ratio} = display;
+    if (!Number.isInteger(ratio)) {
+      throw new Error(`WebKitGTK shows no page at a pixel ratio of ${ratio}: its ratio is ` +
+                      'GTK\'s window scale, a whole number');
+    }
+    // Room for the window and MiniBrowser's bar.
+    const xvfb = await startXvfb(`${Math.ceil(width * ratio) + 64}x${Math.ceil((height + 100) * ratio)}`);
+    let driver = null;
+    let session = null;
+    const end = async () => {
+      if (session) await session.quit().catch(() => {});
+      if (driver) await stopGroup(driver.process);
+      await stopGroup(xvfb.process);
+    };
+    try {
+      driver = await WebKitEngine.startDriver(
+          this.driverProgram, {...this.env, DISPLAY: xvfb.display, GDK_SCALE: String(ratio)});
+      session = await this.sessionOn(driver);
+      return await this.#openContext(session, {
+        viewport: {width, height}, endSession: end, beside: true,
+        fresh: () => this.openOnDisplay(display, started),
+      });
+    } catch (error) {
+      await end();
+      throw error;
+    }
+  }
+
+  // A context of the WebDriver session `session`, each window's page of the
+  // size `viewport` at first, ended by `endSession`. A context opened
+  // `beside` the test's own leaves that one's downloads and scripts as they
+  // are; a new context otherwise starts with none.
+  async #openContext(session, {phone = false, viewport, endSession, beside = false, fresh}) {
     const folder = scratchFolder('webkit-context');
     const downloads = new DownloadFolder(this.home, folder);
-    downloads.clear();
-    const session = await this.newSession();
+    if (!beside) downloads.clear();
     const key = (name) => webDriverKey('WebKit', name);
     // One command at a time, each in its own window.
     let queue = Promise.resolve();
@@ -963,13 +1313,40 @@ class WebKitEngine {
         addInitScript: async (source) => {
           this.initScripts.push(source);
         },
-        click: async (selector, hasText) => {
-          const {x, y} = await pointAt(run, selector, hasText);
+        click: async (target) => {
+          const {x, y} = await pointAt(run, target);
           await inWindow(handle, () => session.actions()
               .move({x: Math.round(x), y: Math.round(y), origin: 'viewport'})
               .press().release().perform());
         },
-        tap: (selector, hasText) => tab.click(selector, hasText),
+        tap: (target) => tab.click(target),
+        // The mouse's buttons stay as they were between actions.
+        mouse: {
+          move: (x, y) => inWindow(handle, () => session.actions()
+              .move({x: Math.round(x), y: Math.round(y), origin: 'viewport'}).perform()),
+          down: () => inWindow(handle, () => session.actions().press().perform()),
+          up: () => inWindow(handle, () => session.actions().release().perform()),
+        },
+        // WebDriver's screenshot is of the whole page as shown, in device
+        // pixels; the part wanted is cut out of it in the page.
+        screenshot: async (clip) => {
+          const shot = await inWindow(handle, () => session.takeScreenshot());
+          const part = fromJson(await run(asJson(callSource(async ([png, box]) => {
+            const ratio = window.devicePixelRatio;
+            const [x, y] = [Math.round(box.x * ratio), Math.round(box.y * ratio)];
+            const width = Math.round((box.x + box.width) * ratio) - x;
+            const height = Math.round((box.y + box.height) * ratio) - y;
+            const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+            const image = await createImageBitmap(new Blob([bytes], {type: 'image/png'}),
+                                                  x, y, width, height);
+            const canvas = document.createElement('canvas');
+            canvas.width = width;
+            canvas.height = height;
+            canvas.getContext('2d').drawImage(image, 0, 0);
+            return canvas.toDataURL('image/png').split(',')[1];
+          }, [shot, clip]))));
+          return Buffer.from(part, 'base64');
+        },
         errors: async () => fromJson(await run(asJson(`JSON.parse(sessionStorage.getItem(` +
             `${JSON.stringify(WebKitEngine.ErrorsKey)}) || '[]')`))),
         close: () => inWindow(handle, async () => {
@@ -982,9 +1359,9 @@ class WebKitEngine {
           }
         }),
       };
-      // Every window's page starts at the size Playwright's pages have, or
-      // a phone's.
-      await tab.setViewportSize(phone ? Phone : DefaultViewport);
+      // Every window's page starts at the context's size: the one
+      // Playwright's pages have, a phone's or the display's.
+      await tab.setViewportSize(viewport);
       return tab;
     };
     return new Context(this, {
@@ -992,11 +1369,11 @@ class WebKitEngine {
       nextDownload: (timeout) => downloads.next(timeout),
       close: async () => {
         await queue;
-        await this.endSession(session);
-        this.initScripts = [];
+        await endSession();
+        if (!beside) this.initScripts = [];
         removeFolder(folder);
       },
-      phone,
+      phone, fresh,
     }).newPage();
   }
 

@@ -1,5 +1,7 @@
 // What the browser tests and the browser benchmark share: the site served
-// from a local server, bounded waits on the page, and opening it on a world.
+// from a local server, bounded waits on the page, and opening it on a world;
+// for the tests, on the page of engines.mjs: a second profile, the device
+// pixels of a part of the page, and buttons pressed by their names.
 import {createServer} from 'node:http';
 import {readFile, stat} from 'node:fs/promises';
 import path from 'node:path';
@@ -212,4 +214,44 @@ export async function openFreshProfile(page) {
   const fresh = await page.context().freshProfile();
   return {page: fresh, errors: () => fresh.context().pageErrors(),
           close: () => fresh.context().close()};
+}
+
+// The device pixels of the part `clip` (CSS pixels, whole ones) of the
+// page as drawn: {width, height, rgba}.
+export async function devicePixels(page, clip) {
+  const png = await page.screenshot({clip});
+  return page.evaluate(async (bytes) => {
+    const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
+    const copy = document.createElement('canvas');
+    copy.width = image.width;
+    copy.height = image.height;
+    const context = copy.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return {width: image.width, height: image.height,
+            rgba: Array.from(context.getImageData(0, 0, image.width, image.height).data)};
+  }, Array.from(png));
+}
+
+// Taps the button whose accessible name is `name`, as a finger would (in
+// WebKit, clicks it).
+export async function tapButton(page, name) {
+  await page.getByRole('button', {name, exact: true}).tap();
+}
+
+// Clicks the button whose accessible name is `name`.
+export async function clickButton(page, name) {
+  await page.getByRole('button', {name, exact: true}).click();
+}
+
+// Presses the button named `name` with the mouse and holds it until
+// `released` resolves.
+export async function holdButton(page, name, released) {
+  const box = await page.getByRole('button', {name, exact: true}).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  try {
+    await released;
+  } finally {
+    await page.mouse.up();
+  }
 }
