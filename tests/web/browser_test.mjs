@@ -879,9 +879,15 @@ async function listedNames(page) {
 }
 
 // Waits until the canvas shows the native program's `screen`.
-async function waitForNativeScreen(page, description, screen) {
-  await waitFor(description, async () => firstDifference(await screenRows(page, 0, 480), screen) === null);
+async function waitForNativeScreen(page, description, screen, limitMs = WaitLimit) {
+  await waitFor(description, async () => firstDifference(await screenRows(page, 0, 480), screen) === null,
+                limitMs);
 }
+
+// How long a browser just started on a display of its own may take to draw
+// its first page: a large display at a high pixel ratio is slow to start on
+// a busy machine.
+const FirstPageOnADisplayLimit = 3 * WaitLimit;
 
 // The page keeps only its library, so the new-world dialog takes no name
 // outside it and none of a save's temporary files: it says so, as the native
@@ -1763,7 +1769,8 @@ for (const ratio of PixelRatios) {
       const shown = await page.context().openOnDisplay(display);
       try {
         await shown.goto(address);
-        await waitForNativeScreen(shown, `${name}: the help page drawn whole`, help.screen);
+        await waitForNativeScreen(shown, `${name}: the help page drawn whole`, help.screen,
+                                  FirstPageOnADisplayLimit);
         if (display.touch && !shown.touchScreen) {
           await shown.click('#show-keys');
           await waitFor('the on-screen keys', () => shown.isVisible('#touch-keys'));
