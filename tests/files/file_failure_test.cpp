@@ -141,6 +141,10 @@ TEST_F(FileFailureTest, OnlyRegularFilesAreRead) {
 }
 
 TEST_F(FileFailureTest, TooManyOpenFiles) {
+  // The file is there: only the descriptors run out. (This is also the first
+  // call through the host's files, made while descriptors are left: the
+  // sanitizer build needs one to check such a call the first time.)
+  ASSERT_TRUE(FileExists("keep.wld"));
   rlimit old_limit{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
   const int lowest_free = dup(0);
