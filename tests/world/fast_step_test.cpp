@@ -407,11 +407,9 @@ TEST_P(FastStepTest, WordsBesideMovingOnes) {
 }
 
 // A glider in a world that otherwise blinks or stands still, flying one way
-// or the other, from every row of a block of four rows. The 128-bit kernels
-// work the rule out two rows at a time, and only where the rows near them
-// changed, so each case has blocks whose first pair of rows is worked out
-// and whose second is copied from two generations before, or the other way
-// round.
+// or the other, from every row of a block of four rows: the words around the
+// glider are worked out, the others copied from two generations before,
+// with the glider's changes at each row of a block.
 TEST_P(FastStepTest, GlidersFromEveryRowOfABlock) {
   struct Glider {
     const char* way;
