@@ -31,13 +31,19 @@ QUORVIN_KERNEL_INLINE Vec Expand(std::uint32_t bits) {
 
 using Words = __m256i;
 constexpr std::uint32_t Rows = 4;
+// The rule works on the same vectors.
+constexpr std::uint32_t RuleRows = Rows;
+template <std::uint32_t R>
+using RowWords = Words;
 
+template <std::uint32_t R = Rows>
 QUORVIN_KERNEL_INLINE Words LoadWords(const std::uint64_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 QUORVIN_KERNEL_INLINE void StoreWords(std::uint64_t* p, Words v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
+template <std::uint32_t R = Rows>
 QUORVIN_KERNEL_INLINE Words SetWords(std::uint64_t value) {
   return _mm256_set1_epi64x(static_cast<long long>(value));
 }

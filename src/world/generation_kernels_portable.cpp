@@ -73,13 +73,19 @@ struct Words {
   std::uint64_t bits;
 };
 constexpr std::uint32_t Rows = 1;
+// The rule works on the same words.
+constexpr std::uint32_t RuleRows = Rows;
+template <std::uint32_t R>
+using RowWords = Words;
 
+template <std::uint32_t R = Rows>
 inline Words LoadWords(const std::uint64_t* p) {
   return {*p};
 }
 inline void StoreWords(std::uint64_t* p, Words v) {
   *p = v.bits;
 }
+template <std::uint32_t R = Rows>
 inline Words SetWords(std::uint64_t value) {
   return {value};
 }

@@ -406,6 +406,40 @@ TEST_P(FastStepTest, WordsBesideMovingOnes) {
   }
 }
 
+// A glider in a world that otherwise blinks or stands still, flying one way
+// or the other, from every row of a block of four rows: the words around the
+// glider are worked out, the others copied from two generations before,
+// with the glider's changes at each row of a block.
+TEST_P(FastStepTest, GlidersFromEveryRowOfABlock) {
+  struct Glider {
+    const char* way;
+    std::vector<std::pair<int, int>> cells;
+  };
+  const std::vector<Glider> gliders = {
+      {"down and right", {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}},
+      {"up and left", {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 2}}},
+  };
+  const std::pair<int, int> block[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (const Glider& glider : gliders) {
+    for (int row = 1; row <= 8; ++row) {
+      SCOPED_TRACE(std::string("glider flying ") + glider.way + " from row " +
+                   std::to_string(row + 16));
+      NewWorld(130, 48);
+      for (auto [dx, dy] : glider.cells)
+        SetCell(static_cast<std::uint16_t>(60 + dx), static_cast<std::uint16_t>(row + 16 + dy));
+      // A still life and a blinker away from the glider's path, in every word.
+      for (int x : {5, 70, 120}) {
+        for (auto [dx, dy] : block)
+          SetCell(static_cast<std::uint16_t>(x + dx), static_cast<std::uint16_t>(4 + dy));
+        for (int dx = 0; dx < 3; ++dx)
+          SetCell(static_cast<std::uint16_t>(x + 5 + dx), 40);
+      }
+      RecountNeighbours();
+      EXPECT_TRUE(RunsAlike(120));
+    }
+  }
+}
+
 // Counts brought up to date late: cells changed by hand after many steps
 // leave Counts at the counts of the last step, as the store's operations
 // promise, and steps taken from those stale counts go as the plain step goes.
