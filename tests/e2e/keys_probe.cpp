@@ -14,10 +14,10 @@
 #include <string_view>
 #include <thread>
 
+#include "hosts/window/window_host.h"
 #include "platform/exit.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/sdl_backend.h"
 #include "platform/timing.h"
 
 namespace quorvin {

@@ -2,8 +2,8 @@
 #include <csignal>
 
 #include "driver/program.h"
+#include "hosts/window/window_host.h"
 #include "platform/backend.h"
-#include "platform/sdl_backend.h"
 
 int main(int argc, char** argv) {
   // A console line that nobody reads (standard output a pipe whose reader

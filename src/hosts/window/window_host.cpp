@@ -1,4 +1,4 @@
-#include "platform/sdl_backend.h"
+#include "hosts/window/window_host.h"
 
 #include <SDL.h>
 
@@ -16,8 +16,9 @@
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
 #include "platform/palette.h"
-#include "platform/screenshot.h"
-#include "platform/window_picture.h"
+#include "platform/screen_pixels.h"
+#include "screenshot.h"
+#include "window_picture.h"
 
 namespace quorvin {
 

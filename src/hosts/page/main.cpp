@@ -6,8 +6,8 @@
 
 #include "driver/program.h"
 #include "files/file_names.h"
+#include "page_host.h"
 #include "platform/backend.h"
-#include "platform/browser_backend.h"
 
 int main(int argc, char** argv) {
   // Only the library outlasts the page, so it is the only place for worlds.

@@ -1,4 +1,4 @@
-#include "platform/scripted_backend.h"
+#include "hosts/script/scripted_backend.h"
 
 #include <string>
 
