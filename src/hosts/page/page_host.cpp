@@ -3,8 +3,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -43,19 +43,10 @@ namespace {
 // The page's element whose key presses are the program's: its screen.
 constexpr const char* ScreenTarget = "#screen";
 
-// While the program computes, it yields to the browser at least this often,
-// so that keys are taken in and frames shown.
-constexpr double YieldIntervalMs = 8.0;
-// A program that does nothing but poll for a key naps, first this long, and
-// each further nap twice as long up to a longest: a key wakes it at once.
-// A program that said when its next change is due rests until then instead.
-constexpr int FirstPollNapMs = 4;
-// The longest single wait: a waiting program looks at its state this often
-// even when nothing wakes it.
-constexpr int LongestWaitMs = 1000;
-// The longest nap of a program that reads the clock between its polls but
-// did not say what for: what it watches the clock for is seen in time.
-constexpr int LongestClockWatchNapMs = 32;
+// Set by the page at a display refresh it was asked for: a frame may be shown.
+// Kept here rather than with the open page, as the refresh may come after
+// the page is closed.
+int frame_due = 1;
 
 // Writes the world library (the program's current directory) to the
 // browser's persistent storage and waits until that is done. When the storage
@@ -167,9 +158,9 @@ bool BrowserKeeps(Key key, std::string_view label, const KeyModifiers& modifiers
   if (key == Key::F) return !modifiers.shift;
   if (modifiers.shift && (key == Key::I || key == Key::J || key == Key::K)) return true;
   // Zoom goes by the key's label too, for layouts where + or - lies elsewhere.
-  return key == Key::Equals || key == Key::Minus || key == Key::Digit0 ||
-         key == Key::KeypadPlus || key == Key::KeypadMinus || key == Key::Keypad0 ||
-         label == "+" || label == "-" || label == "=" || label == "0";
+  return key == Key::Equals || key == Key::Minus || key == Key::Digit0 || key == Key::KeypadPlus ||
+         key == Key::KeypadMinus || key == Key::Keypad0 || label == "+" || label == "-" ||
+         label == "=" || label == "0";
 }
 
 // F6 alone hands the focus to the page, as it moves between the parts of a
@@ -203,129 +194,20 @@ struct PendingKey {
 
 }  // namespace
 
-struct BrowserBackend::Page {
-  // Set by the page at a display refresh: a frame may be shown.
-  int frame_due = 1;
-  // The next nap of a program that only polls.
-  int poll_nap_ms = FirstPollNapMs;
-  // Until this time on the clock, the program only looks for a key.
-  double nothing_due_before = 0;
-  // Whether the program read the clock since its last poll.
-  bool clock_read = false;
-  std::uint64_t shown_version = 0;
-  bool needs_redraw = true;
-  double last_yield = 0;
+struct PageHost::Page {
   // The screen as the canvas's RGBA pixels.
   std::vector<std::uint32_t> rgba = std::vector<std::uint32_t>(ScreenWidth * ScreenHeight);
-  // Keys come in while the program waits or yields, and are delivered on
-  // the program's own way through the backend, where a Ctrl-Break may end it.
+  // Keys come in while the program rests, and are handed on on the
+  // program's own way through the host, where a Ctrl-Break may end it.
   std::deque<PendingKey> pending;
 
-  bool ScreenChanged() const { return needs_redraw || shown_version != ScreenVersion(); }
-  void Show();
-  // Shows what changed if a frame is due; else asks for the next one.
-  void ShowIfDue();
-  // Persists the library (PersistLibrary), counted as a yield to the browser.
-  void KeepLibrary();
-  // Delivers the keys that came.
-  void Pump();
-  void Wait(int ms);
-  // How long a poll that found nothing, after nothing drawn, may rest.
-  int PollNap();
-  void Yield();
   static EM_BOOL OnKeyDown(int event_type, const EmscriptenKeyboardEvent* event, void* user_data);
   // Queues a key press (`down`) and the text its label types, if any.
   void Take(const KeyEvent& down, std::string_view label, bool repeat);
 };
 
-void BrowserBackend::Page::Show() {
-  ScreenArea area = TakeChangedArea();
-  shown_version = ScreenVersion();
-  if (needs_redraw) area = ScreenArea{0, 0, ScreenWidth - 1, ScreenHeight - 1};
-  needs_redraw = false;
-  if (area.Empty()) return;
-  std::uint32_t* corner =
-      rgba.data() + static_cast<std::ptrdiff_t>(area.y1) * ScreenWidth + area.x1;
-  WriteScaledArea(ScreenPixels(), area, 1, RgbaPalette, corner,
-                  ScreenWidth * static_cast<std::ptrdiff_t>(sizeof(std::uint32_t)));
-  QuorvinPaint(reinterpret_cast<const std::uint8_t*>(rgba.data()), area.x1, area.y1,
-               area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
-  frame_due = 0;
-}
-
-void BrowserBackend::Page::ShowIfDue() {
-  // What the program wrote is kept before the screen can say it was.
-  if (QuorvinLibraryChanged() != 0) KeepLibrary();
-  if (!ScreenChanged()) return;
-  if (frame_due != 0) Show();
-  // The next frame (or this one, when it was not yet due) is allowed from
-  // the next display refresh on; a waiting program is woken then only to show
-  // what is still unshown.
-  QuorvinRequestFrame(ScreenChanged() ? 1 : 0);
-}
-
-void BrowserBackend::Page::KeepLibrary() {
-  PersistLibrary();
-  last_yield = emscripten_get_now();
-}
-
-void BrowserBackend::Page::Pump() {
-  while (!pending.empty()) {
-    PendingKey key = std::move(pending.front());
-    pending.pop_front();
-    key.event.text = key.text;
-    const KeyResult result = TranslateKeyEvent(key.event);
-    switch (result.action) {
-      case KeyAction::None:
-      case KeyAction::ToggleFullScreen:  // done by the page at the key press
-        break;
-      case KeyAction::Bytes:
-        if (key.repeat ? PushRepeatedKeyBytes(result.bytes()) : PushKeyBytes(result.bytes())) {
-          QuorvinKeyBytesQueued(result.bytes().data(), static_cast<int>(result.length));
-        }
-        break;
-      case KeyAction::CtrlBreak:
-        pending.clear();
-        BreakProgram();
-      case KeyAction::Screenshot:
-        if (!key.repeat) {
-          // The picture is the screen buffer itself, shown yet or not.
-          needs_redraw = true;
-          Show();
-          const std::time_t now = std::time(nullptr);
-          std::tm local{};
-          localtime_r(&now, &local);
-          std::array<char, 64> name{};
-          if (std::strftime(name.data(), name.size(), "quorvin-%Y-%m-%d-%H%M%S.png", &local) > 0)
-            QuorvinDownloadScreen(name.data());
-        }
-        break;
-    }
-  }
-}
-
-void BrowserBackend::Page::Wait(int ms) {
-  QuorvinWait(ms);
-  last_yield = emscripten_get_now();
-}
-
-int BrowserBackend::Page::PollNap() {
-  const double now = emscripten_get_now();
-  if (now < nothing_due_before)
-    return static_cast<int>(std::min(nothing_due_before - now + 1, double{LongestWaitMs}));
-  const int longest = clock_read ? LongestClockWatchNapMs : LongestWaitMs;
-  const int nap = std::min(poll_nap_ms, longest);
-  poll_nap_ms = std::min(2 * nap, longest);
-  return nap;
-}
-
-void BrowserBackend::Page::Yield() {
-  QuorvinYield();
-  last_yield = emscripten_get_now();
-}
-
-EM_BOOL BrowserBackend::Page::OnKeyDown(int /*event_type*/, const EmscriptenKeyboardEvent* event,
-                                        void* user_data) {
+EM_BOOL PageHost::Page::OnKeyDown(int /*event_type*/, const EmscriptenKeyboardEvent* event,
+                                  void* user_data) {
   // Keys the browser keeps for itself with the Meta key (the system's own
   // shortcuts) stay the browser's.
   if (event->metaKey) return EM_FALSE;
@@ -350,7 +232,7 @@ EM_BOOL BrowserBackend::Page::OnKeyDown(int /*event_type*/, const EmscriptenKeyb
   return EM_TRUE;  // no scrolling, no find-as-you-type, no moving the focus
 }
 
-void BrowserBackend::Page::Take(const KeyEvent& down, std::string_view label, bool repeat) {
+void PageHost::Page::Take(const KeyEvent& down, std::string_view label, bool repeat) {
   const KeyModifiers& modifiers = down.modifiers;
   // Full screen must be asked for while the browser handles the key press.
   if (TranslateKeyEvent(down).action == KeyAction::ToggleFullScreen) {
@@ -361,104 +243,99 @@ void BrowserBackend::Page::Take(const KeyEvent& down, std::string_view label, bo
   if (pending.size() >= KeyStreamCapacity) return;
   pending.push_back({down, {}, repeat});
   if (IsOneCharacter(label)) {
-    pending.push_back({{KeyEventKind::TextInput, Key::Other, modifiers, {}},
-                       std::string(label),
-                       repeat});
+    pending.push_back(
+        {{KeyEventKind::TextInput, Key::Other, modifiers, {}}, std::string(label), repeat});
   }
   QuorvinWake();
 }
 
-BrowserBackend::BrowserBackend() = default;
+PageHost::PageHost() = default;
 
-BrowserBackend::~BrowserBackend() {
-  Close();
+PageHost::~PageHost() {
+  if (page_) Close();
 }
 
-bool BrowserBackend::Open() {
+bool PageHost::Open() {
   if (page_) return true;
   auto page = std::make_unique<Page>();
-  if (QuorvinOpenCanvas(&page->frame_due) == 0) return false;
+  if (QuorvinOpenCanvas(&frame_due) == 0) return false;
   // Keys come to the program only while its screen has the focus.
   emscripten_set_keydown_callback(ScreenTarget, page.get(), EM_TRUE, &Page::OnKeyDown);
   page_ = std::move(page);
-  page_->Show();
-  page_->last_yield = emscripten_get_now();
   return true;
 }
 
-void BrowserBackend::Close() {
-  if (!page_) return;
+void PageHost::Close() {
   // The last picture stays on the canvas, as the program left it.
-  if (page_->ScreenChanged()) page_->Show();
   emscripten_set_keydown_callback(ScreenTarget, nullptr, EM_TRUE, nullptr);
   page_.reset();
 }
 
-void BrowserBackend::Poll(bool drew_since_last_poll) {
-  if (!page_) return;
-  Page& p = *page_;
-  if (!drew_since_last_poll) {
-    // Nothing but polling: the program waits for a key.
-    p.ShowIfDue();
-    p.Wait(p.PollNap());
-    p.clock_read = false;
-    p.Pump();
-    if (KeysWaiting() > 0) p.poll_nap_ms = FirstPollNapMs;
-    p.ShowIfDue();
-    return;
-  }
-  p.poll_nap_ms = FirstPollNapMs;
-  Serve();
+bool PageHost::Show(const ScreenArea& changed, bool whole) {
+  const ScreenArea area = whole ? ScreenArea{0, 0, ScreenWidth - 1, ScreenHeight - 1} : changed;
+  if (area.Empty()) return true;
+  std::uint32_t* corner =
+      page_->rgba.data() + static_cast<std::ptrdiff_t>(area.y1) * ScreenWidth + area.x1;
+  WriteScaledArea(ScreenPixels(), area, 1, RgbaPalette, corner,
+                  ScreenWidth * static_cast<std::ptrdiff_t>(sizeof(std::uint32_t)));
+  QuorvinPaint(reinterpret_cast<const std::uint8_t*>(page_->rgba.data()), area.x1, area.y1,
+               area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
+  // The next frame is allowed from the next display refresh on.
+  frame_due = 0;
+  QuorvinRequestFrame(0);
+  return true;
 }
 
-void BrowserBackend::WaitForKey() {
-  if (!page_) BreakProgram();  // no page: nothing could ever type a key
-  Page& p = *page_;
-  p.Pump();
-  p.ShowIfDue();
-  while (KeysWaiting() == 0) {
-    p.Wait(LongestWaitMs);
-    p.Pump();
-    p.ShowIfDue();
-  }
+bool PageHost::FrameDue() {
+  if (frame_due != 0) return true;
+  // A resting program is woken at the refresh, to show what is still unshown.
+  QuorvinRequestFrame(1);
+  return false;
 }
 
-void BrowserBackend::Delay(std::uint16_t ms) {
-  const double deadline = emscripten_get_now() + ms;
-  if (!page_) {
-    QuorvinWait(ms);
-    return;
-  }
-  Page& p = *page_;
-  p.ShowIfDue();
-  for (double now = emscripten_get_now(); now < deadline; now = emscripten_get_now()) {
-    p.Wait(static_cast<int>(deadline - now) + 1);
-    p.Pump();
-    p.ShowIfDue();
+void PageHost::BeforeShowing() {
+  if (QuorvinLibraryChanged() != 0) PersistLibrary();
+}
+
+void PageHost::TakeEvents(HostEvents& events) {
+  // Taken out first: a Ctrl-Break among them ends the program, and the keys
+  // after it with it.
+  std::deque<PendingKey> keys;
+  keys.swap(page_->pending);
+  for (PendingKey& key : keys) {
+    key.event.text = key.text;
+    events.TakeKey(key.event, key.repeat);
   }
 }
 
-void BrowserBackend::Serve() {
-  if (!page_) return;
-  Page& p = *page_;
-  if (emscripten_get_now() - p.last_yield < YieldIntervalMs) return;
-  p.ShowIfDue();
-  p.Yield();
-  p.Pump();
-  p.ShowIfDue();
+void PageHost::RestUntil(std::uint64_t until_us) {
+  const double rest_ms = static_cast<double>(until_us) / 1000 - emscripten_get_now();
+  if (rest_ms > 0) {
+    QuorvinWait(static_cast<int>(std::ceil(rest_ms)));
+  } else {
+    QuorvinYield();
+  }
 }
 
-TimeOfDay BrowserBackend::Now() {
-  return HostTimeOfDay();
+std::uint64_t PageHost::ClockUs() {
+  return static_cast<std::uint64_t>(emscripten_get_now() * 1000);
 }
 
-std::uint64_t BrowserBackend::Milliseconds() {
-  if (page_) page_->clock_read = true;
-  return static_cast<std::uint64_t>(emscripten_get_now());
+void PageHost::ToggleFullScreen() {
+  QuorvinToggleFullScreen();
 }
 
-void BrowserBackend::NothingDueBefore(std::uint64_t ms) {
-  if (page_) page_->nothing_due_before = static_cast<double>(ms);
+void PageHost::SaveScreenshot() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::array<char, 64> name{};
+  if (std::strftime(name.data(), name.size(), "quorvin-%Y-%m-%d-%H%M%S.png", &local) > 0)
+    QuorvinDownloadScreen(name.data());
+}
+
+void PageHost::KeyBytesQueued(std::span<const std::uint8_t> bytes) {
+  QuorvinKeyBytesQueued(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void ReportProgramEnd(int code) {

@@ -27,23 +27,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// While the program computes and draws, events are taken in at most this
-// often: each look goes through the X connection for several microseconds,
-// and a key still reaches the program well within one frame.
-constexpr std::chrono::microseconds PumpInterval = 4ms;
-// In those polls the clock is looked at about this often, for the events
-// and for frames that fall due.
-constexpr std::chrono::microseconds ClockLookInterval = 100us;
-// Reading the clock costs about as much as a short cycle's drawing, so while
-// polls come faster than that, only every few of them look at it: at most
-// this many.
-constexpr int MaxPollsPerClockLook = 16;
-// While the program waits, it looks at the events this often. SDL's own
-// waiting is not used: it wakes itself through a second connection to the X
-// server, and a wake-up still on its way when the window is destroyed ends the
-// process with an X error. Sleeping between looks costs about 1 % of a core,
-// and a key waits at most this long to be seen.
-constexpr auto Nap = 4ms;
+// The longest rest. SDL's own waiting for events is not used: it wakes itself
+// through a second connection to the X server, and a wake-up still on its way
+// when the window is destroyed ends the process with an X error. So a rest
+// sleeps, and then looks at the events: sleeping between looks costs about 1 %
+// of a core, and a key waits at most this long to be seen.
+constexpr auto LongestNap = 4ms;
 // Used when the display does not tell its refresh rate.
 constexpr Clock::duration DefaultFrameInterval = 16667us;
 
@@ -112,6 +101,52 @@ Key Offset(Key first, int offset) {
   return static_cast<Key>(static_cast<int>(first) + offset);
 }
 
+// SDL's scan codes of the keys not counted in runs.
+struct ScancodeKey {
+  SDL_Scancode code;
+  Key key;
+};
+constexpr ScancodeKey ScancodeKeys[] = {
+    {SDL_SCANCODE_0, Key::Digit0},
+    {SDL_SCANCODE_MINUS, Key::Minus},
+    {SDL_SCANCODE_EQUALS, Key::Equals},
+    {SDL_SCANCODE_LEFTBRACKET, Key::LeftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, Key::RightBracket},
+    {SDL_SCANCODE_BACKSLASH, Key::Backslash},
+    {SDL_SCANCODE_NONUSBACKSLASH, Key::Backslash},
+    {SDL_SCANCODE_SEMICOLON, Key::Semicolon},
+    {SDL_SCANCODE_APOSTROPHE, Key::Apostrophe},
+    {SDL_SCANCODE_GRAVE, Key::Grave},
+    {SDL_SCANCODE_COMMA, Key::Comma},
+    {SDL_SCANCODE_PERIOD, Key::Period},
+    {SDL_SCANCODE_SLASH, Key::Slash},
+    {SDL_SCANCODE_SPACE, Key::Space},
+    {SDL_SCANCODE_RETURN, Key::Enter},
+    {SDL_SCANCODE_RETURN2, Key::Enter},
+    {SDL_SCANCODE_BACKSPACE, Key::Backspace},
+    {SDL_SCANCODE_TAB, Key::Tab},
+    {SDL_SCANCODE_ESCAPE, Key::Escape},
+    {SDL_SCANCODE_UP, Key::Up},
+    {SDL_SCANCODE_DOWN, Key::Down},
+    {SDL_SCANCODE_LEFT, Key::Left},
+    {SDL_SCANCODE_RIGHT, Key::Right},
+    {SDL_SCANCODE_HOME, Key::Home},
+    {SDL_SCANCODE_END, Key::End},
+    {SDL_SCANCODE_PAGEUP, Key::PageUp},
+    {SDL_SCANCODE_PAGEDOWN, Key::PageDown},
+    {SDL_SCANCODE_INSERT, Key::Insert},
+    {SDL_SCANCODE_DELETE, Key::Delete},
+    {SDL_SCANCODE_KP_0, Key::Keypad0},
+    {SDL_SCANCODE_KP_PERIOD, Key::KeypadPeriod},
+    {SDL_SCANCODE_KP_ENTER, Key::KeypadEnter},
+    {SDL_SCANCODE_KP_PLUS, Key::KeypadPlus},
+    {SDL_SCANCODE_KP_MINUS, Key::KeypadMinus},
+    {SDL_SCANCODE_KP_MULTIPLY, Key::KeypadMultiply},
+    {SDL_SCANCODE_KP_DIVIDE, Key::KeypadDivide},
+    {SDL_SCANCODE_PAUSE, Key::Pause},
+    {SDL_SCANCODE_PRINTSCREEN, Key::PrintScreen},
+};
+
 // Letters go by the label the layout gives the key, everything else by position.
 Key KeyFromSdl(const SDL_Keysym& keysym) {
   if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) return Offset(Key::A, keysym.sym - SDLK_a);
@@ -127,85 +162,8 @@ Key KeyFromSdl(const SDL_Keysym& keysym) {
   if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) {
     return Offset(Key::Keypad1, code - SDL_SCANCODE_KP_1);
   }
-  switch (code) {
-    case SDL_SCANCODE_0:
-      return Key::Digit0;
-    case SDL_SCANCODE_MINUS:
-      return Key::Minus;
-    case SDL_SCANCODE_EQUALS:
-      return Key::Equals;
-    case SDL_SCANCODE_LEFTBRACKET:
-      return Key::LeftBracket;
-    case SDL_SCANCODE_RIGHTBRACKET:
-      return Key::RightBracket;
-    case SDL_SCANCODE_BACKSLASH:
-      return Key::Backslash;
-    case SDL_SCANCODE_NONUSBACKSLASH:
-      return Key::Backslash;
-    case SDL_SCANCODE_SEMICOLON:
-      return Key::Semicolon;
-    case SDL_SCANCODE_APOSTROPHE:
-      return Key::Apostrophe;
-    case SDL_SCANCODE_GRAVE:
-      return Key::Grave;
-    case SDL_SCANCODE_COMMA:
-      return Key::Comma;
-    case SDL_SCANCODE_PERIOD:
-      return Key::Period;
-    case SDL_SCANCODE_SLASH:
-      return Key::Slash;
-    case SDL_SCANCODE_SPACE:
-      return Key::Space;
-    case SDL_SCANCODE_RETURN:
-      return Key::Enter;
-    case SDL_SCANCODE_RETURN2:
-      return Key::Enter;
-    case SDL_SCANCODE_BACKSPACE:
-      return Key::Backspace;
-    case SDL_SCANCODE_TAB:
-      return Key::Tab;
-    case SDL_SCANCODE_ESCAPE:
-      return Key::Escape;
-    case SDL_SCANCODE_UP:
-      return Key::Up;
-    case SDL_SCANCODE_DOWN:
-      return Key::Down;
-    case SDL_SCANCODE_LEFT:
-      return Key::Left;
-    case SDL_SCANCODE_RIGHT:
-      return Key::Right;
-    case SDL_SCANCODE_HOME:
-      return Key::Home;
-    case SDL_SCANCODE_END:
-      return Key::End;
-    case SDL_SCANCODE_PAGEUP:
-      return Key::PageUp;
-    case SDL_SCANCODE_PAGEDOWN:
-      return Key::PageDown;
-    case SDL_SCANCODE_INSERT:
-      return Key::Insert;
-    case SDL_SCANCODE_DELETE:
-      return Key::Delete;
-    case SDL_SCANCODE_KP_0:
-      return Key::Keypad0;
-    case SDL_SCANCODE_KP_PERIOD:
-      return Key::KeypadPeriod;
-    case SDL_SCANCODE_KP_ENTER:
-      return Key::KeypadEnter;
-    case SDL_SCANCODE_KP_PLUS:
-      return Key::KeypadPlus;
-    case SDL_SCANCODE_KP_MINUS:
-      return Key::KeypadMinus;
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return Key::KeypadMultiply;
-    case SDL_SCANCODE_KP_DIVIDE:
-      return Key::KeypadDivide;
-    case SDL_SCANCODE_PAUSE:
-      return Key::Pause;
-    case SDL_SCANCODE_PRINTSCREEN:
-      return Key::PrintScreen;
-    default:
-      break;
+  for (const ScancodeKey& named : ScancodeKeys) {
+    if (named.code == code) return named.key;
   }
   if (keysym.sym == SDLK_PAUSE) return Key::Pause;
   return Key::Other;
@@ -221,18 +179,9 @@ int WindowScale() {
 }  // namespace
 
 // Everything the open window holds.
-struct SdlBackend::Window {
+struct WindowHost::Window {
   SDL_Window* window = nullptr;
   bool full_screen = false;
-  // The window lost its picture (exposed, resized) and must be drawn whole.
-  bool needs_redraw = true;
-  // The screen version the window shows.
-  std::uint64_t shown_version = 0;
-  Clock::time_point last_pump{};
-  // How many polls go by between looks at the clock, and how many are left.
-  int polls_per_clock_look = 1;
-  int polls_until_clock_look = 1;
-  Clock::time_point last_clock_look{};
   Clock::time_point last_present{};
   Clock::duration frame_interval = DefaultFrameInterval;
   // Beside a window surface of another pixel size: the changed part as
@@ -249,33 +198,14 @@ struct SdlBackend::Window {
 
   bool Create();
   void Destroy();
-  bool ScreenChanged() const { return shown_version != ScreenVersion(); }
-  // Presents the changes, or the whole picture when the window lost it.
-  void Show();
   // Writes `area` of the screen into the window surface; returns the window
   // pixels it covers.
   SDL_Rect WritePixels(SDL_Surface& surface, const ScreenPlacement& placement,
                        const ScreenArea& area);
-  // Shows what changed, but never more than one frame per display refresh:
-  // until the next one is due, changes gather on the screen. A window that
-  // lost its picture is drawn again at once.
-  void ShowIfDue() {
-    if (needs_redraw || (ScreenChanged() && Clock::now() - last_present >= frame_interval)) Show();
-  }
-  // Whether this poll of a computing program looks at the clock; if so, the
-  // time it read is in last_clock_look.
-  bool ClockLookDue();
-  // Takes in every pending event, then acts on a signal that came.
-  void Pump();
-  // Sleeps until `until`, or for one nap if that is sooner, then takes in the
-  // events and shows the screen if a frame is due.
-  void NapAndPump(Clock::time_point until);
-  void Handle(const SDL_Event& event);
-  void Deliver(const KeyResult& result, bool repeat);
-  void ToggleFullScreen();
+  void Handle(const SDL_Event& event, HostEvents& events);
 };
 
-bool SdlBackend::Window::Create() {
+bool WindowHost::Window::Create() {
   const int scale = WindowScale();
   window = SDL_CreateWindow("Quorvin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
@@ -300,7 +230,7 @@ bool SdlBackend::Window::Create() {
   return true;
 }
 
-void SdlBackend::Window::Destroy() {
+void WindowHost::Window::Destroy() {
   if (signals_caught) {
     for (std::size_t i = 0; i < StopSignals.size(); ++i)
       sigaction(StopSignals[i], &old_handlers[i], nullptr);
@@ -310,33 +240,7 @@ void SdlBackend::Window::Destroy() {
   window = nullptr;
 }
 
-void SdlBackend::Window::Show() {
-  // A resized window gets a new surface, so it is asked for on every frame.
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return;
-  const ScreenPlacement placement = PlaceScreen(surface->w, surface->h);
-  const ScreenArea visible = VisibleScreenArea(placement, surface->w, surface->h);
-  const ScreenArea changed = TakeChangedArea();
-  shown_version = ScreenVersion();
-  if (needs_redraw) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    WritePixels(*surface, placement, visible);
-    last_present = Clock::now();
-    SDL_UpdateWindowSurface(window);
-    needs_redraw = false;
-    return;
-  }
-  // Otherwise only what was drawn since the last frame is written and
-  // presented: the window surface keeps its pixels between frames.
-  const ScreenArea area = Intersection(changed, visible);
-  if (area.Empty()) return;
-  const SDL_Rect rect = WritePixels(*surface, placement, area);
-  // Frames are paced by when they reach the window, not by when they were drawn.
-  last_present = Clock::now();
-  SDL_UpdateWindowSurfaceRects(window, &rect, 1);
-}
-
-SDL_Rect SdlBackend::Window::WritePixels(SDL_Surface& surface, const ScreenPlacement& placement,
+SDL_Rect WindowHost::Window::WritePixels(SDL_Surface& surface, const ScreenPlacement& placement,
                                          const ScreenArea& area) {
   const SDL_Rect rect{
       placement.left + area.x1 * placement.scale, placement.top + area.y1 * placement.scale,
@@ -364,40 +268,7 @@ SDL_Rect SdlBackend::Window::WritePixels(SDL_Surface& surface, const ScreenPlace
   return rect;
 }
 
-bool SdlBackend::Window::ClockLookDue() {
-  if (--polls_until_clock_look > 0) return false;
-  const Clock::time_point now = Clock::now();
-  // Polls are counted between looks for as long as they come faster than
-  // the look interval, and every poll looks again as soon as they come slower.
-  const Clock::duration since_last_look = now - last_clock_look;
-  last_clock_look = now;
-  if (since_last_look < ClockLookInterval) {
-    polls_per_clock_look = std::min(2 * polls_per_clock_look, MaxPollsPerClockLook);
-  } else if (since_last_look > 2 * ClockLookInterval) {
-    polls_per_clock_look = 1;
-  }
-  polls_until_clock_look = polls_per_clock_look;
-  return true;
-}
-
-void SdlBackend::Window::Pump() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0)
-    Handle(event);
-  last_pump = Clock::now();
-  // A key may change what a cycle costs (another style, another world), so
-  // the next poll looks at the clock again.
-  if (KeysWaiting() > 0) polls_per_clock_look = polls_until_clock_look = 1;
-  if (stop_requested != 0) BreakProgram();
-}
-
-void SdlBackend::Window::NapAndPump(Clock::time_point until) {
-  std::this_thread::sleep_until(std::min(until, Clock::now() + Nap));
-  Pump();
-  ShowIfDue();
-}
-
-void SdlBackend::Window::Handle(const SDL_Event& event) {
+void WindowHost::Window::Handle(const SDL_Event& event, HostEvents& events) {
   switch (event.type) {
     case SDL_QUIT:
       BreakProgram();
@@ -415,7 +286,7 @@ void SdlBackend::Window::Handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-          needs_redraw = true;
+          events.PictureLost();
           break;
         default:
           break;
@@ -424,58 +295,28 @@ void SdlBackend::Window::Handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
       modifiers = ModifiersFromSdl(event.key.keysym.mod);
       key_repeating = event.key.repeat != 0;
-      Deliver(
-          TranslateKeyEvent({KeyEventKind::KeyDown, KeyFromSdl(event.key.keysym), modifiers, {}}),
-          key_repeating);
+      events.TakeKey({KeyEventKind::KeyDown, KeyFromSdl(event.key.keysym), modifiers, {}},
+                     key_repeating);
       break;
     case SDL_KEYUP:
       modifiers = ModifiersFromSdl(event.key.keysym.mod);
       break;
     case SDL_TEXTINPUT:
-      Deliver(TranslateKeyEvent({KeyEventKind::TextInput, Key::Other, modifiers, event.text.text}),
-              key_repeating);
+      events.TakeKey({KeyEventKind::TextInput, Key::Other, modifiers, event.text.text},
+                     key_repeating);
       break;
     default:
       break;
   }
 }
 
-void SdlBackend::Window::Deliver(const KeyResult& result, bool repeat) {
-  switch (result.action) {
-    case KeyAction::None:
-      break;
-    case KeyAction::Bytes:
-      if (repeat) {
-        PushRepeatedKeyBytes(result.bytes());
-      } else {
-        PushKeyBytes(result.bytes());
-      }
-      break;
-    case KeyAction::CtrlBreak:
-      BreakProgram();
-    case KeyAction::ToggleFullScreen:
-      if (!repeat) ToggleFullScreen();
-      break;
-    case KeyAction::Screenshot:
-      // The picture is the screen buffer itself, shown yet or not.
-      if (!repeat) TakeScreenshot();
-      break;
-  }
+WindowHost::WindowHost() = default;
+
+WindowHost::~WindowHost() {
+  if (window_) Close();
 }
 
-void SdlBackend::Window::ToggleFullScreen() {
-  full_screen = !full_screen;
-  SDL_SetWindowFullscreen(window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  needs_redraw = true;
-}
-
-SdlBackend::SdlBackend() = default;
-
-SdlBackend::~SdlBackend() {
-  Close();
-}
-
-bool SdlBackend::Open() {
+bool WindowHost::Open() {
   if (window_) return true;
   // The window's own framebuffer is much faster than one emulated through a
   // 3D renderer; the user's environment may still say otherwise.
@@ -496,80 +337,73 @@ bool SdlBackend::Open() {
     Close();
     return false;
   }
-  window_->Show();
-  window_->Pump();
   return true;
 }
 
-void SdlBackend::Close() {
+void WindowHost::Close() {
   if (!window_) return;
   window_->Destroy();
   window_.reset();
   SDL_Quit();
 }
 
-void SdlBackend::Present() {
-  if (window_ && (window_->needs_redraw || window_->ScreenChanged())) window_->Show();
-}
-
-void SdlBackend::Poll(bool drew_since_last_poll) {
-  if (!window_) return;
+bool WindowHost::Show(const ScreenArea& area, bool whole) {
   Window& w = *window_;
-  if (!drew_since_last_poll) {
-    // Nothing but polling: the program waits for a key, so let the processor
-    // rest for a moment.
-    w.ShowIfDue();
-    w.NapAndPump(Clock::time_point::max());
-    return;
+  // A resized window gets a new surface, so it is asked for on every frame.
+  SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+  if (surface == nullptr) return false;
+  const ScreenPlacement placement = PlaceScreen(surface->w, surface->h);
+  const ScreenArea visible = VisibleScreenArea(placement, surface->w, surface->h);
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    w.WritePixels(*surface, placement, visible);
+    w.last_present = Clock::now();
+    SDL_UpdateWindowSurface(w.window);
+    return true;
   }
-  if (!w.ClockLookDue()) return;
-  if (w.last_clock_look - w.last_pump >= PumpInterval) w.Pump();
-  w.ShowIfDue();
+  // Otherwise only what was drawn since the last frame is written and
+  // presented: the window surface keeps its pixels between frames.
+  const ScreenArea shown = Intersection(area, visible);
+  if (shown.Empty()) return true;
+  const SDL_Rect rect = w.WritePixels(*surface, placement, shown);
+  // Frames are paced by when they reach the window, not by when they were drawn.
+  w.last_present = Clock::now();
+  SDL_UpdateWindowSurfaceRects(w.window, &rect, 1);
+  return true;
 }
 
-void SdlBackend::WaitForKey() {
-  if (!window_) BreakProgram();  // no window: nothing could ever type a key
-  Window& w = *window_;
-  w.Pump();
-  w.ShowIfDue();
-  while (KeysWaiting() == 0)
-    w.NapAndPump(Clock::time_point::max());
+bool WindowHost::FrameDue() {
+  return Clock::now() - window_->last_present >= window_->frame_interval;
 }
 
-void SdlBackend::Delay(std::uint16_t ms) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
-  if (!window_) {
-    std::this_thread::sleep_until(deadline);
-    return;
-  }
-  Window& w = *window_;
-  // A change not yet shown goes out now if a frame is due, else during the
-  // wait once one is, else with a later look at the events.
-  w.ShowIfDue();
-  while (Clock::now() < deadline)
-    w.NapAndPump(deadline);
+void WindowHost::TakeEvents(HostEvents& events) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0)
+    window_->Handle(event, events);
+  if (stop_requested != 0) BreakProgram();
 }
 
-void SdlBackend::Serve() {
-  if (!window_) return;
-  Window& w = *window_;
-  if (Clock::now() - w.last_pump < PumpInterval) return;
-  w.Pump();
-  w.ShowIfDue();
+void WindowHost::RestUntil(std::uint64_t until_us) {
+  const Clock::time_point now = Clock::now();
+  const Clock::time_point until{std::chrono::microseconds(until_us)};
+  if (until <= now) return;
+  std::this_thread::sleep_until(std::min(until, now + LongestNap));
 }
 
-void SdlBackend::ActOnPendingStop() {
-  if (window_) window_->Pump();
-}
-
-TimeOfDay SdlBackend::Now() {
-  return HostTimeOfDay();
-}
-
-std::uint64_t SdlBackend::Milliseconds() {
+std::uint64_t WindowHost::ClockUs() {
   return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
           .count());
+}
+
+void WindowHost::ToggleFullScreen() {
+  Window& w = *window_;
+  w.full_screen = !w.full_screen;
+  SDL_SetWindowFullscreen(w.window, w.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void WindowHost::SaveScreenshot() {
+  TakeScreenshot();
 }
 
 }  // namespace quorvin

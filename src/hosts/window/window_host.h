@@ -1,42 +1,47 @@
-// The program's backend: an SDL2 window that shows the screen buffer in the
-// 16 standard colours, scaled by whole numbers, and feeds the key stream
-// through the keyboard table (keymap.h). Print Screen writes a screenshot
-// into the current directory (screenshot.h). Ctrl-Break, closing the window,
+// The program's host: an SDL2 window that shows the screen buffer in the 16
+// standard colours, scaled by whole numbers, and hands its key events to the
+// pacing policy (pacing.h), which turns them into key bytes through the key
+// table (keymap.h). F11 and Alt+Enter switch full screen; Print Screen writes
+// a screenshot into the current directory. Ctrl-Break, closing the window,
 // SIGINT, SIGTERM and SIGHUP end the program at once, wherever it is: the
 // window's events are looked at in delays, key waits, polls and long work.
+//
+//   WindowHost host;
+//   Pacer pacer(host);
+//   SetBackend(&pacer);
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "platform/backend.h"
-#include "platform/timing.h"
+#include "platform/host.h"
 
 namespace quorvin {
 
-class SdlBackend : public Backend {
+class WindowHost final : public Host {
  public:
-  SdlBackend();
-  ~SdlBackend() override;
-  SdlBackend(const SdlBackend&) = delete;
-  SdlBackend& operator=(const SdlBackend&) = delete;
+  WindowHost();
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
 
   // Opens the window. False when SDL cannot start, or when it would only
   // draw into an invisible display that the user did not ask for.
   bool Open() override;
   void Close() override;
-  void Poll(bool drew_since_last_poll) override;
-  void WaitForKey() override;
-  void Delay(std::uint16_t ms) override;
-  void Serve() override;
-  // Takes in the events that came since the last look (a Ctrl+C typed, the
-  // window closed) and acts on them and on a stop signal that came.
-  void ActOnPendingStop() override;
-  TimeOfDay Now() override;
-  std::uint64_t Milliseconds() override;
-
-  // Shows the screen buffer now, if it changed since it was last shown.
-  void Present();
+  bool Show(const ScreenArea& area, bool whole) override;
+  // Once per refresh of the window's display, as its mode says (60 Hz when
+  // it does not say).
+  bool FrameDue() override;
+  // Takes in every pending event, then acts on a stop signal that came.
+  void TakeEvents(HostEvents& events) override;
+  // Sleeps, but never longer than a few milliseconds: SDL's own waiting for
+  // events is not used.
+  void RestUntil(std::uint64_t until_us) override;
+  std::uint64_t ClockUs() override;
+  void ToggleFullScreen() override;
+  // Writes the screen buffer into the current directory as a PNG file.
+  void SaveScreenshot() override;
 
  private:
   struct Window;
