@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "files/file_error.h"
-#include "files/file_system.h"
+#include "files/host_files.h"
 #include "files/save_copies.h"
 
 namespace quorvin {
@@ -120,14 +120,14 @@ Made MakeFolder(const std::string& path) {
 // Writes all `bytes` at `data` to `fd`, the copy that becomes `name`.
 void WriteAll(int fd, const char* data, std::size_t bytes, const std::string& name) {
   while (bytes > 0 && PendingFileError() == 0) {
-    const ssize_t wrote = CurrentFileCalls().write(fd, data, bytes);
-    if (wrote < 0) {
-      if (errno != EINTR) SetHostFileError(errno, "writing", name);
-    } else if (wrote == 0) {
+    const HostResult<std::size_t> wrote = Files().Write(fd, data, bytes);
+    if (wrote.error != 0) {
+      SetHostFileError(wrote.error, "writing", name);
+    } else if (wrote.value == 0) {
       SetFileError(DiskFull, "writing", name, "disk full");
     } else {
-      data += wrote;
-      bytes -= static_cast<std::size_t>(wrote);
+      data += wrote.value;
+      bytes -= wrote.value;
     }
   }
 }
@@ -139,40 +139,47 @@ void WriteAll(int fd, const char* data, std::size_t bytes, const std::string& na
 // temporary file removed.
 void CopyExample(const std::string& from, const std::string& folder, const std::string& name,
                  const std::string& to) {
-  const FileCalls& calls = CurrentFileCalls();
-  const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (source < 0) {
-    SetHostFileError(errno, "opening", from);
+  HostFiles& files = Files();
+  const HostResult<int> source = files.Open(AT_FDCWD, from, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+  if (source.error != 0) {
+    SetHostFileError(source.error, "opening", from);
     return;
   }
-  const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const HostResult<int> directory =
+      files.Open(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   std::string temporary(CopyTemporaryName);
   // Made with the mode any new file gets (0666 less the umask).
-  const int copy = directory < 0 ? -1 : CreateUniqueFile(directory, temporary, 0666);
-  if (copy < 0) {
-    SetHostFileError(errno, "creating", to);
-    calls.close(source);
-    if (directory >= 0) ::close(directory);
+  const HostResult<int> copy =
+      directory.error != 0 ? directory : CreateUniqueFile(directory.value, temporary, 0666);
+  if (copy.error != 0) {
+    SetHostFileError(copy.error, "creating", to);
+    files.Close(source.value);
+    if (directory.error == 0) files.Close(directory.value);
     return;
   }
   std::vector<char> chunk(CopyChunkBytes);
   while (PendingFileError() == 0) {
-    const ssize_t got = calls.read(source, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) SetHostFileError(errno, "reading", from);
-    if (got <= 0) break;
-    WriteAll(copy, chunk.data(), static_cast<std::size_t>(got), to);
+    const HostResult<std::size_t> got = files.Read(source.value, chunk.data(), chunk.size());
+    if (got.error != 0) SetHostFileError(got.error, "reading", from);
+    if (got.error != 0 || got.value == 0) break;
+    WriteAll(copy.value, chunk.data(), got.value, to);
   }
-  calls.close(source);
-  if (PendingFileError() == 0 && calls.fsync(copy) != 0) SetHostFileError(errno, "writing", to);
-  if (calls.close(copy) != 0) SetHostFileError(errno, "closing", to);
+  files.Close(source.value);
+  if (PendingFileError() == 0) {
+    if (const int error = files.Sync(copy.value); error != 0) {
+      SetHostFileError(error, "writing", to);
+    }
+  }
+  if (const int error = files.Close(copy.value); error != 0) {
+    SetHostFileError(error, "closing", to);
+  }
   // A name that a file has meanwhile is the user's: the copy does not take it.
-  if (PendingFileError() == 0 &&
-      linkat(directory, temporary.c_str(), directory, name.c_str(), 0) != 0 && errno != EEXIST) {
-    SetHostFileError(errno, "creating", to);
+  if (PendingFileError() == 0) {
+    const int error = files.Link(directory.value, temporary, directory.value, name);
+    if (error != 0 && error != EEXIST) SetHostFileError(error, "creating", to);
   }
-  unlinkat(directory, temporary.c_str(), 0);
-  ::close(directory);
+  files.Unlink(directory.value, temporary);
+  files.Close(directory.value);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "files/backup_files.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -9,6 +7,7 @@
 #include <iostream>
 #include <vector>
 
+#include "files/host_files.h"
 #include "files/world_path.h"
 
 namespace quorvin {
@@ -35,12 +34,9 @@ bool MadeFrom(const std::string& entry, const std::string& pattern) {
 // shown, sorted; none when the directory cannot be read.
 std::vector<std::string> BackupsIn(const std::string& directory, const std::string& pattern) {
   std::vector<std::string> found;
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return found;
-  while (const dirent* entry = readdir(listing)) {
-    if (MadeFrom(entry->d_name, pattern)) found.push_back(PathIn(directory, entry->d_name));
+  for (const std::string& entry : Files().ListDirectory(directory).value) {
+    if (MadeFrom(entry, pattern)) found.push_back(PathIn(directory, entry));
   }
-  closedir(listing);
   std::sort(found.begin(), found.end());
   return found;
 }

@@ -1,5 +1,6 @@
 #include "files/file_error.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/host_files.h"
 #include "files/text_file.h"
 #include "files/world_path.h"
 #include "platform/exit.h"
@@ -27,8 +29,9 @@ std::string pending_kept;
 // True when the directory part of `file_name` (the current directory when it
 // has none) is an existing directory.
 bool DirectoryPartExists(std::string_view file_name) {
-  struct stat info {};
-  return stat(DirectoryOf(std::string(file_name)).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  const HostResult<struct stat> info =
+      Files().StatusAt(AT_FDCWD, DirectoryOf(std::string(file_name)), 0);
+  return info.error == 0 && S_ISDIR(info.value.st_mode);
 }
 
 }  // namespace

@@ -2,16 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "files/file_error.h"
-#include "files/world_save.h"
+#include "files/host_files.h"
 #include "files/world_path.h"
+#include "files/world_save.h"
 
 namespace quorvin {
 namespace {
@@ -26,9 +24,7 @@ std::string world_folder;
 
 // `path` with every symbolic link resolved; empty when it cannot be.
 std::string ResolvedPath(const std::string& path) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                             &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
+  return Files().ResolvePath(path).value;
 }
 
 // The file the last successful probe made (it did not exist before); empty
@@ -40,14 +36,15 @@ std::string probe_file;
 // regular file we may write, and is opened without being emptied. A failure
 // is left pending and gives -1.
 int OpenForProbe(const std::string& name, bool& made) {
+  HostFiles& files = Files();
   constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  int fd = open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
-  if (fd >= 0) {
+  const HostResult<int> created = files.Open(AT_FDCWD, name, flags | O_CREAT | O_EXCL, 0666);
+  if (created.error == 0) {
     made = true;
-    return fd;
+    return created.value;
   }
-  if (errno != EEXIST) {
-    SetHostFileError(errno, "creating", name);
+  if (created.error != EEXIST) {
+    SetHostFileError(created.error, "creating", name);
     return -1;
   }
   const WorldPath target = FollowWorldPath(name);
@@ -71,18 +68,18 @@ int OpenForProbe(const std::string& name, bool& made) {
     SetHostFileError(EACCES, "creating", name);
     return -1;
   }
-  fd = open(target.path.c_str(), flags);
-  if (fd < 0) {
-    SetHostFileError(errno, "creating", name);
+  const HostResult<int> opened = files.Open(AT_FDCWD, target.path, flags, 0);
+  if (opened.error != 0) {
+    SetHostFileError(opened.error, "creating", name);
     return -1;
   }
-  struct stat opened {};
-  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+  const HostResult<struct stat> info = files.Status(opened.value);
+  if (info.error != 0 || !S_ISREG(info.value.st_mode)) {
     SetFileError(AccessDenied, "creating", name, "not a regular file");
-    close(fd);
+    files.Close(opened.value);
     return -1;
   }
-  return fd;
+  return opened.value;
 }
 
 }  // namespace
@@ -126,9 +123,8 @@ bool FileExists(std::string_view name) {
   if (HasWildcard(name) || !HostTakesName(name)) return false;
   // Only an ordinary file holds a world: a device, a pipe or a directory of
   // that name counts as no file at all (reading one could take for ever).
-  struct stat info {};
-  if (stat(std::string(name).c_str(), &info) != 0) return false;
-  return S_ISREG(info.st_mode);
+  const HostResult<struct stat> info = Files().StatusAt(AT_FDCWD, std::string(name), 0);
+  return info.error == 0 && S_ISREG(info.value.st_mode);
 }
 
 bool IsReadOnly(const struct stat& info) {
@@ -150,7 +146,7 @@ bool ProbeCreate(std::string_view name) {
   }
   if (TakeFileError() != 0) return false;
   // The close is not tested here: a failure stays pending for the next test.
-  if (close(fd) != 0) SetHostFileError(errno, "closing", name);
+  if (const int error = Files().Close(fd); error != 0) SetHostFileError(error, "closing", name);
   if (made) probe_file = name;
   return true;
 }
@@ -161,7 +157,9 @@ void EraseFile(std::string_view name) {
   // user agreed to overwrite is replaced only when the world is saved.
   if (probe_file.empty() || name != probe_file) return;
   probe_file.clear();
-  if (unlink(std::string(name).c_str()) != 0) SetHostFileError(errno, "erasing", name);
+  if (const int error = Files().Unlink(AT_FDCWD, std::string(name)); error != 0) {
+    SetHostFileError(error, "erasing", name);
+  }
 }
 
 void ResetFileNameState() {

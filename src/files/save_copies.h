@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/host_files.h"
+
 namespace quorvin {
 
 // A file a save made: its name in the directory open as `directory_fd`
@@ -24,15 +26,12 @@ void RemoveMadeFile(MadeFile& file);
 // when there is none).
 std::string KeepMadeFile(MadeFile& file);
 
-// A second descriptor of what `fd` is open on; -1 with errno set.
-int DuplicateDescriptor(int fd);
-
 // Makes a new file for writing in the directory open as `directory_fd` from
 // `name`, a name ending in "XXXXXX" that is replaced by random characters
 // (tried again while the name is taken), with the permission bits `mode` less
-// the umask, as for any new file. Returns the descriptor, or -1 with errno
-// set when no file can be made.
-int CreateUniqueFile(int directory_fd, std::string& name, mode_t mode);
+// the umask, as for any new file. Gives the descriptor, or the host's error
+// when no file can be made.
+HostResult<int> CreateUniqueFile(int directory_fd, std::string& name, mode_t mode);
 
 // Gives the file open as `to_fd` exactly the extended attributes of the file
 // open as `from_fd`: those it lacks are added, and those the old one did not
@@ -62,8 +61,7 @@ struct CopiedFile {
 // `name`, and the result has no name.
 MadeFile BackUpContents(const CopiedFile& file, std::string_view name);
 
-// Copies everything from `from_fd` to `to_fd` through the host calls;
-// returns 0 or the host error.
+// Copies everything from `from_fd` to `to_fd`; returns 0 or the host's error.
 int CopyContents(int from_fd, int to_fd);
 
 }  // namespace quorvin

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files/file_error.h"
-#include "files/file_system.h"
+#include "files/host_files.h"
 #include "platform/keyboard.h"
 
 namespace quorvin {
@@ -30,9 +30,9 @@ bool TakeTurn(int fd, bool alone, TurnWait& wait, std::string_view operation,
               std::string_view name) {
   const int kind = (alone ? LOCK_EX : LOCK_SH) | LOCK_NB;
   for (;;) {
-    if (CurrentFileCalls().lock(fd, kind) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return true;  // no locks on this file system: no turns either
+    const int error = Files().Lock(fd, kind);
+    if (error == 0) return true;
+    if (error != EWOULDBLOCK) return true;  // no locks on this file system: no turns either
     if (!LookAgain(wait, operation, name)) return false;
   }
 }
@@ -50,7 +50,7 @@ bool LookAgain(TurnWait& wait, std::string_view operation, std::string_view name
     return false;
   }
   ServeInput();
-  CurrentFileCalls().nap(TurnNapMs);
+  Files().Nap(TurnNapMs);
   wait.waited_ms += TurnNapMs;
   return true;
 }

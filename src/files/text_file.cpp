@@ -2,18 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/backup_files.h"
 #include "files/file_error.h"
 #include "files/file_names.h"
-#include "files/file_system.h"
+#include "files/host_files.h"
 #include "files/save_turns.h"
 #include "files/world_path.h"
 #include "files/world_save.h"
@@ -29,6 +29,7 @@ constexpr std::size_t BytesBetweenServes = 65536;
 enum class FileMode { Closed, Reading, Writing };
 
 // The world file record: its host descriptor (-1 when closed) and its mode.
+// Reading, the descriptor is the record's own; writing, it is the save's.
 int file_fd = -1;
 FileMode file_mode = FileMode::Closed;
 // The name the user knows the file by, for the report of a failure.
@@ -38,6 +39,8 @@ std::array<std::uint8_t, TextBufferSize> buffer{};
 std::size_t buffer_length = 0;
 // Reading: bytes read since input was last served.
 std::size_t read_since_serve = 0;
+// Writing, and after a failed save until it is abandoned: the save.
+std::optional<SaveSession> save;
 
 void StartFile(int fd, FileMode mode, std::string_view name) {
   file_fd = fd;
@@ -56,16 +59,15 @@ void ForgetFile() {
 void Flush() {
   std::size_t done = 0;
   while (done < buffer_length && PendingFileError() == 0) {
-    const ssize_t wrote =
-        CurrentFileCalls().write(file_fd, buffer.data() + done, buffer_length - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      SetHostFileError(errno, "writing", file_name);
-    } else if (static_cast<std::size_t>(wrote) < buffer_length - done) {
+    const HostResult<std::size_t> wrote =
+        Files().Write(file_fd, buffer.data() + done, buffer_length - done);
+    if (wrote.error != 0) {
+      SetHostFileError(wrote.error, "writing", file_name);
+    } else if (wrote.value < buffer_length - done) {
       // The host took fewer bytes than asked: the disk is full.
       SetFileError(DiskFull, "writing", file_name, "disk full");
     } else {
-      done += static_cast<std::size_t>(wrote);
+      done += wrote.value;
     }
   }
   buffer_length = 0;
@@ -85,63 +87,70 @@ void OpenForReading(std::string_view name) {
     SetHostFileError(ENOENT, "opening", name);
     return;
   }
+  HostFiles& files = Files();
   // The name is handed over whole: a name cut short would open another file.
   // Non-blocking, so that a pipe nobody writes cannot hold the open up.
-  const int fd = open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    SetHostFileError(errno, "opening", name);
+  const HostResult<int> opened =
+      files.Open(AT_FDCWD, std::string(name), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  if (opened.error != 0) {
+    SetHostFileError(opened.error, "opening", name);
     return;
   }
+  const int fd = opened.value;
   // Only a regular file is read: a device or a pipe may never end.
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    SetHostFileError(errno, "opening", name);
-  } else if (S_ISDIR(info.st_mode)) {
+  const HostResult<struct stat> info = files.Status(fd);
+  if (info.error != 0) {
+    SetHostFileError(info.error, "opening", name);
+  } else if (S_ISDIR(info.value.st_mode)) {
     SetHostFileError(EISDIR, "opening", name);
-  } else if (!S_ISREG(info.st_mode)) {
+  } else if (!S_ISREG(info.value.st_mode)) {
     SetFileError(AccessDenied, "opening", name, "not a regular file");
-  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    SetHostFileError(errno, "opening", name);
+  } else if (const int error = files.MakeBlocking(fd); error != 0) {
+    SetHostFileError(error, "opening", name);
   }
   if (PendingFileError() != 0) {
-    ::close(fd);
+    files.Close(fd);
     return;
   }
   StartFile(fd, FileMode::Reading, name);
   // Read in a turn of its own, so that no save writes the world meanwhile.
   TurnWait wait;
   if (TakeTurn(fd, false, wait, "opening", name)) {
-    TellOfLeftoverBackups(name, FollowWorldPath(name).path, info);
+    TellOfLeftoverBackups(name, FollowWorldPath(name).path, info.value);
   }
 }
 
 void OpenForSaving(std::string_view name) {
   if (PendingFileError() != 0) return;
-  const int fd = StartSave(name);
-  if (fd >= 0) StartFile(fd, FileMode::Writing, name);
+  save.emplace(name);
+  if (save->Descriptor() >= 0) StartFile(save->Descriptor(), FileMode::Writing, name);
 }
 
 void CloseWorldFile() {
   if (file_mode == FileMode::Closed) return;
   const bool writing = file_mode == FileMode::Writing;
   if (writing && PendingFileError() == 0) Flush();
-  // The new contents must be on the disk before they take the old file's
-  // place, or before the copy of the old ones goes.
-  if (writing && SaveMustBeDurable() && PendingFileError() == 0 &&
-      CurrentFileCalls().fsync(file_fd) != 0) {
-    SetHostFileError(errno, "writing", file_name);
+  // Closing a file that was read ends its turn; the save closes what it wrote.
+  if (!writing) {
+    if (const int error = Files().Close(file_fd); error != 0) {
+      SetHostFileError(error, "closing", file_name);
+    }
   }
-  // Closing a file that was read ends its turn.
-  if (CurrentFileCalls().close(file_fd) != 0) SetHostFileError(errno, "closing", file_name);
   ForgetFile();
-  // On a failure CheckFileError removes the temporary file, or keeps and names the backup.
-  if (writing && PendingFileError() == 0) FinishSave(file_name);
+  // On a failure CheckFileError abandons the save: the temporary file goes,
+  // or the backup is kept and named.
+  if (writing && PendingFileError() == 0) {
+    save->Commit();
+    if (PendingFileError() == 0) save.reset();
+  }
 }
 
 std::string AbandonWorldFile() {
-  if (file_fd >= 0) ::close(file_fd);
+  if (file_mode == FileMode::Reading) Files().Close(file_fd);
   ForgetFile();
-  return AbandonSave();
+  std::string kept = save ? save->Abandon() : std::string();
+  save.reset();
+  return kept;
 }
 
 bool WorldFileOpen() {
@@ -149,45 +158,59 @@ bool WorldFileOpen() {
 }
 
 ByteSource& WorldFileSource() {
-  // Reads the open WorldFile through the host calls; nothing once a file
+  // Reads the open WorldFile through the host's files; nothing once a file
   // error is pending, or when the file is not open for reading.
   class FileSource final : public ByteSource {
    public:
     ssize_t Read(std::uint8_t* into, std::size_t size) override {
       if (file_mode != FileMode::Reading || PendingFileError() != 0) return 0;
-      const ssize_t got = CurrentFileCalls().read(file_fd, into, size);
-      if (got > 0) CountRead(got);
-      return got;
+      const HostResult<std::size_t> got = Files().Read(file_fd, into, size);
+      if (got.error != 0) {
+        errno = got.error;
+        return -1;
+      }
+      CountRead(got.value);
+      return static_cast<ssize_t>(got.value);
     }
     // Reads on from where the reading stands, a chunk at a time, and puts the
     // file's offset back, so that what is left is read again as it comes.
     int CarriageReturnAhead() override {
       if (file_mode != FileMode::Reading || PendingFileError() != 0) return 0;
-      const off_t start = lseek(file_fd, 0, SEEK_CUR);
-      if (start < 0) return -1;
+      HostFiles& files = Files();
+      const HostResult<off_t> start = files.Seek(file_fd, 0, SEEK_CUR);
+      if (start.error != 0) {
+        errno = start.error;
+        return -1;
+      }
       std::vector<std::uint8_t> chunk(BytesBetweenServes);
       int found = 0;
+      int error = 0;
       for (;;) {
-        const ssize_t got = CurrentFileCalls().read(file_fd, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) found = -1;
-        if (got <= 0) break;
-        CountRead(got);
-        if (std::memchr(chunk.data(), CarriageReturn, static_cast<std::size_t>(got)) != nullptr) {
+        const HostResult<std::size_t> got = files.Read(file_fd, chunk.data(), chunk.size());
+        if (got.error != 0) {
+          found = -1;
+          error = got.error;
+        }
+        if (got.error != 0 || got.value == 0) break;
+        CountRead(got.value);
+        if (std::memchr(chunk.data(), CarriageReturn, got.value) != nullptr) {
           found = 1;
           break;
         }
       }
-      const int error = errno;
-      if (lseek(file_fd, start, SEEK_SET) != start) return -1;
+      const HostResult<off_t> back = files.Seek(file_fd, start.value, SEEK_SET);
+      if (back.error != 0 || back.value != start.value) {
+        errno = back.error;
+        return -1;
+      }
       errno = error;
       return found;
     }
 
    private:
     // Every 64 KiB read, input is served.
-    static void CountRead(ssize_t got) {
-      read_since_serve += static_cast<std::size_t>(got);
+    static void CountRead(std::size_t got) {
+      read_since_serve += got;
       if (read_since_serve >= BytesBetweenServes) {
         read_since_serve = 0;
         ServeInput();
@@ -213,11 +236,8 @@ void WriteText(std::string_view text) {
 }
 
 void ResetTextFileState() {
-  if (file_fd >= 0) ::close(file_fd);
-  ForgetFile();
-  AbandonSave();  // a backup it kept stays on the disk
+  AbandonWorldFile();  // a backup it kept stays on the disk
   file_name.clear();
-  SetFileCalls(StandardFileCalls());
 }
 
 }  // namespace quorvin

@@ -3,6 +3,7 @@
 #include "files/backup_files.h"
 #include "files/file_error.h"
 #include "files/file_names.h"
+#include "files/host_files.h"
 #include "files/text_file.h"
 #include "platform/program_state.h"
 
@@ -42,6 +43,7 @@ void WriteWorldFile(std::string_view name, const WorldImage& world) {
 
 void ResetWorldFileState() {
   WorldFileName.clear();
+  ResetHostFilesState();
   ResetFileNameState();
   ResetTextFileState();
   ResetBackupFileState();

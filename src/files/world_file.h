@@ -21,8 +21,8 @@ WorldRead ReadWorldFile(std::string_view name);
 // error.
 void WriteWorldFile(std::string_view name, const WorldImage& world);
 
-// WorldFileName back to empty, WorldFile closed (a leftover temporary file
-// removed), the probe's file forgotten, the standard host calls in use and
+// WorldFileName back to empty, the build's own host files in use, WorldFile
+// closed (a leftover temporary file removed), the probe's file forgotten and
 // notices on standard error.
 void ResetWorldFileState();
 

@@ -1,9 +1,12 @@
 #include "files/world_path.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
+
+#include "files/host_files.h"
 
 namespace quorvin {
 namespace {
@@ -15,8 +18,9 @@ constexpr int MaxLinkHops = 40;
 // must not follow: it lies in a sticky directory anyone may write, and
 // neither that directory's owner nor we made it.
 bool IsForeignLink(const std::string& link, const struct stat& link_info) {
-  struct stat directory {};
-  if (stat(DirectoryOf(link).c_str(), &directory) != 0) return false;
+  const HostResult<struct stat> status = Files().StatusAt(AT_FDCWD, DirectoryOf(link), 0);
+  if (status.error != 0) return false;
+  const struct stat& directory = status.value;
   const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
   return shared && link_info.st_uid != directory.st_uid && link_info.st_uid != geteuid();
 }
@@ -41,6 +45,7 @@ std::string PathIn(const std::string& directory, const std::string& name) {
 }
 
 WorldPath FollowWorldPath(std::string_view name) {
+  HostFiles& files = Files();
   WorldPath result;
   result.path = name;
   for (int hops = 0;; ++hops) {
@@ -48,11 +53,13 @@ WorldPath FollowWorldPath(std::string_view name) {
       result.error = ELOOP;
       return result;
     }
-    struct stat info {};
-    if (lstat(result.path.c_str(), &info) != 0) {
-      if (errno != ENOENT) result.error = errno;
+    const HostResult<struct stat> status =
+        files.StatusAt(AT_FDCWD, result.path, AT_SYMLINK_NOFOLLOW);
+    if (status.error != 0) {
+      if (status.error != ENOENT) result.error = status.error;
       return result;
     }
+    const struct stat& info = status.value;
     if (!S_ISLNK(info.st_mode)) {
       result.exists = true;
       result.info = info;
@@ -64,16 +71,16 @@ WorldPath FollowWorldPath(std::string_view name) {
       return result;
     }
     std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-    const ssize_t length = readlink(result.path.c_str(), link.data(), link.size());
-    if (length < 0) {
-      result.error = errno;
+    const HostResult<std::size_t> length = files.ReadLink(result.path, link.data(), link.size());
+    if (length.error != 0) {
+      result.error = length.error;
       return result;
     }
-    if (length == 0 || static_cast<std::size_t>(length) >= link.size()) {
+    if (length.value == 0 || length.value >= link.size()) {
       result.error = ELOOP;  // the link changed while it was read
       return result;
     }
-    const std::string destination(link.data(), static_cast<std::size_t>(length));
+    const std::string destination(link.data(), length.value);
     result.path =
         destination.front() == '/' ? destination : DirectoryOf(result.path) + "/" + destination;
   }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "driver_helpers.h"
-#include "files/file_system.h"
+#include "files/posix_files.h"
 #include "files/unprivileged.h"
 #include "platform/exit.h"
 #include "platform/program_state.h"
@@ -213,18 +213,25 @@ TEST_F(OwnWorldsTest, LaterStartsLeaveTheFolderAsItIs) {
 // The name a copy is for, taken by a file the user makes while the copy is
 // written: the first write of a copy makes it.
 fs::path name_taken_meanwhile;
-ssize_t WriteAfterTheNameIsTaken(int fd, const void* data, std::size_t bytes) {
-  if (!name_taken_meanwhile.empty()) {
-    Write(name_taken_meanwhile, "the user's own");
-    name_taken_meanwhile.clear();
+class WritesAfterTheNameIsTaken final : public LinuxFiles {
+ public:
+  HostResult<std::size_t> Write(int fd, const void* from, std::size_t bytes) override {
+    if (!name_taken_meanwhile.empty()) {
+      quorvin::Write(name_taken_meanwhile, "the user's own");
+      name_taken_meanwhile.clear();
+    }
+    return LinuxFiles::Write(fd, from, bytes);
   }
-  return ::write(fd, data, bytes);
-}
+};
+WritesAfterTheNameIsTaken writes_after_the_name_is_taken;
 
-ssize_t WriteToAFullDisk(int /*fd*/, const void* /*data*/, std::size_t /*bytes*/) {
-  errno = ENOSPC;
-  return -1;
-}
+class WritesToAFullDisk final : public LinuxFiles {
+ public:
+  HostResult<std::size_t> Write(int /*fd*/, const void* /*from*/, std::size_t /*bytes*/) override {
+    return {0, ENOSPC};
+  }
+};
+WritesToAFullDisk writes_to_a_full_disk;
 
 // EnterOwnWorlds on its own, for what the file calls show: the run resets
 // them as it starts, before the folder is entered.
@@ -239,11 +246,6 @@ class EnterOwnWorldsTest : public OwnWorldsTest {
     fs::current_path(started_in_);
     OwnWorldsTest::TearDown();
   }
-  static void UseWrite(ssize_t (*write)(int, const void*, std::size_t)) {
-    FileCalls calls = StandardFileCalls();
-    calls.write = write;
-    SetFileCalls(calls);
-  }
 
  private:
   fs::path started_in_ = fs::current_path();
@@ -252,7 +254,7 @@ class EnterOwnWorldsTest : public OwnWorldsTest {
 // A copy takes its name only if nothing has it when the copy is whole: a
 // file the user made meanwhile stays, and the copy goes.
 TEST_F(EnterOwnWorldsTest, ACopyNeverReplacesAFileThatTookItsName) {
-  UseWrite(WriteAfterTheNameIsTaken);
+  UseFiles(writes_after_the_name_is_taken);
   name_taken_meanwhile = Folder() / "acorn.wld";  // the first copy, by name
   EnterOwnWorlds();
   EXPECT_TRUE(name_taken_meanwhile.empty()) << "the copy was not written";
@@ -265,7 +267,7 @@ TEST_F(EnterOwnWorldsTest, ACopyNeverReplacesAFileThatTookItsName) {
 // A copy that cannot be written ends the program with the file error's
 // code; nothing of it is left, under its name or another.
 TEST_F(EnterOwnWorldsTest, ACopyThatFailsEndsTheProgramAndLeavesNothing) {
-  UseWrite(WriteToAFullDisk);
+  UseFiles(writes_to_a_full_disk);
   try {
     EnterOwnWorlds();
     ADD_FAILURE() << "the program went on";

@@ -13,7 +13,7 @@
 
 #include "display/cells.h"
 #include "driver_helpers.h"
-#include "files/file_system.h"
+#include "files/posix_files.h"
 #include "files/text_file.h"
 #include "files/world_file.h"
 #include "platform/graphics.h"
@@ -367,11 +367,16 @@ TEST(Program, CtrlBreakDuringALongLoadEndsWith255) {
 }
 
 // Writes that end the program as a Ctrl-Break does, after a number of them.
+// Writes that end the program (a Ctrl-Break) after `writes_before_break` of them.
 int writes_before_break = 0;
-ssize_t BreakingWrite(int fd, const void* data, std::size_t bytes) {
-  if (writes_before_break-- == 0) BreakProgram();
-  return ::write(fd, data, bytes);
-}
+class BreakingWrites final : public LinuxFiles {
+ public:
+  HostResult<std::size_t> Write(int fd, const void* from, std::size_t bytes) override {
+    if (writes_before_break-- == 0) BreakProgram();
+    return LinuxFiles::Write(fd, from, bytes);
+  }
+};
+BreakingWrites breaking_writes;
 
 // A save the program ends part-way leaves no temporary file behind. Written
 // in place (the file has a second link), the old world stays whole in the
@@ -386,9 +391,7 @@ TEST(Program, SaveEndedPartWayKeepsTheOldWorld) {
     runner.Key(' ')
         .Key(KeyEsc)
         .Check([] {
-          FileCalls calls = StandardFileCalls();
-          calls.write = BreakingWrite;
-          SetFileCalls(calls);
+          UseFiles(breaking_writes);
           writes_before_break = 3;
         })
         .Keys("\r");
@@ -420,9 +423,7 @@ TEST(Program, ABackupLeftBehindIsNamedAtStartUpAndBeforeASave) {
   runner.Key(' ')
       .Key(KeyEsc)
       .Check([] {
-        FileCalls calls = StandardFileCalls();
-        calls.write = BreakingWrite;
-        SetFileCalls(calls);
+        UseFiles(breaking_writes);
         writes_before_break = 3;
       })
       .Keys("\r");
@@ -446,10 +447,16 @@ TEST(Program, ABackupLeftBehindIsNamedAtStartUpAndBeforeASave) {
 // The runner that a write asks for a Ctrl-Break, once, as a user who types
 // Ctrl+C (or a stop signal that comes) while the save writes.
 ProgramRunner* break_requested_by_write = nullptr;
-ssize_t WriteWithABreakRequested(int fd, const void* data, std::size_t bytes) {
-  if (ProgramRunner* runner = std::exchange(break_requested_by_write, nullptr)) runner->CtrlBreak();
-  return ::write(fd, data, bytes);
-}
+class WritesWithABreakRequested final : public LinuxFiles {
+ public:
+  HostResult<std::size_t> Write(int fd, const void* from, std::size_t bytes) override {
+    if (ProgramRunner* runner = std::exchange(break_requested_by_write, nullptr)) {
+      runner->CtrlBreak();
+    }
+    return LinuxFiles::Write(fd, from, bytes);
+  }
+};
+WritesWithABreakRequested writes_with_a_break_requested;
 
 struct LateStopCase {
   const char* name;
@@ -478,9 +485,7 @@ TEST_P(LateStop, EndsWith255OnceTheFileIsWhole) {
   if (c.linked) std::filesystem::create_hard_link(runner.PathOf("w.wld"), runner.PathOf("o.wld"));
   if (c.during_save) {
     runner.Check([&runner] {
-      FileCalls calls = StandardFileCalls();
-      calls.write = WriteWithABreakRequested;
-      SetFileCalls(calls);
+      UseFiles(writes_with_a_break_requested);
       break_requested_by_write = &runner;
     });
   }

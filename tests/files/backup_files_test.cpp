@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "files/file_system.h"
+#include "files/posix_files.h"
 #include "files/whole_file.h"
 #include "files_fixture.h"
 #include "unprivileged.h"
@@ -36,10 +36,8 @@ class BackupFilesTest : public FilesTest {
   static void KillSavePartWay(const std::string& name, const std::string& bytes, int writes) {
     const pid_t child = fork();
     if (child == 0) {
-      writes_left = writes;
-      FileCalls calls = StandardFileCalls();
-      calls.write = WriteThenDie;
-      SetFileCalls(calls);
+      WritesThenDeath files(writes);
+      UseFiles(files);
       std::string report;
       WriteWholeFile(name, bytes, report);
       _exit(0);
@@ -79,15 +77,20 @@ class BackupFilesTest : public FilesTest {
   std::ostringstream notices;
 
  private:
-  // The first writes are the backup's (one for a small old world), then the new contents'.
-  static int writes_left;
-  static ssize_t WriteThenDie(int fd, const void* data, std::size_t bytes) {
-    if (writes_left-- == 0) raise(SIGKILL);
-    return ::write(fd, data, bytes);
-  }
-};
+  // Writes until `writes` are done, then SIGKILL. The first writes are the
+  // backup's (one for a small old world), then the new contents'.
+  class WritesThenDeath final : public LinuxFiles {
+   public:
+    explicit WritesThenDeath(int writes) : writes_left_(writes) {}
+    HostResult<std::size_t> Write(int fd, const void* from, std::size_t bytes) override {
+      if (writes_left_-- == 0) raise(SIGKILL);
+      return LinuxFiles::Write(fd, from, bytes);
+    }
 
-int BackupFilesTest::writes_left = 0;
+   private:
+    int writes_left_;
+  };
+};
 
 TEST_F(BackupFilesTest, ABackupLeftBehindIsNamedWhenTheWorldIsOpenedOrSaved) {
   WriteFile("keep.wld", old_world);

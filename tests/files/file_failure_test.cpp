@@ -1,6 +1,7 @@
 // File operations that fail on the real file system (and, where the file
-// system will not fail on request, through the host-call seam): the exit
-// codes, the report line, and that a failed save never costs the old file.
+// system will not fail on request, through host files that break a call):
+// the exit codes, the report line, and that a failed save never costs the
+// old file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -13,13 +14,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "files/file_error.h"
 #include "files/file_names.h"
-#include "files/file_system.h"
+#include "files/posix_files.h"
 #include "files/text_file.h"
 #include "files_fixture.h"
 #include "unprivileged.h"
@@ -140,6 +141,10 @@ TEST_F(FileFailureTest, OnlyRegularFilesAreRead) {
 }
 
 TEST_F(FileFailureTest, TooManyOpenFiles) {
+  // The file is there: only the descriptors run out. (This is also the first
+  // call through the host's files, made while descriptors are left: the
+  // sanitizer build needs one to check such a call the first time.)
+  ASSERT_TRUE(FileExists("keep.wld"));
   rlimit old_limit{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
   const int lowest_free = dup(0);
@@ -230,38 +235,70 @@ TEST_F(FileFailureTest, FullFileSystemKeepsTheOldFile) {
   EXPECT_EQ(ListDirectory("small"), "keep.wld");
 }
 
-// Host calls that fail on request.
-int calls_before_failure = 0;
-int failure_errno = 0;
+// The host's files with one kind of call broken on request: after
+// `calls_before` calls of that kind the next fails with `error`, and so does
+// every one after it (a short write writes half of what it is given instead).
+// Syncs and closes count only on descriptors that were written to (the new
+// world's, the backup's): those of directories and of files only read pass.
+// Renames may be refused besides, every one of them, without being counted.
+class BreakingFiles final : public LinuxFiles {
+ public:
+  enum class Call { None, Read, Write, ShortWrite, Sync, Close, Rename };
 
-bool FailNow() {
-  if (calls_before_failure-- > 0) return false;
-  errno = failure_errno;
-  return true;
-}
-ssize_t FailingWrite(int fd, const void* data, std::size_t bytes) {
-  return FailNow() ? -1 : ::write(fd, data, bytes);
-}
-ssize_t ShortWrite(int fd, const void* data, std::size_t bytes) {
-  return ::write(fd, data, calls_before_failure-- > 0 ? bytes : bytes / 2);
-}
-int FailingFsync(int fd) {
-  return FailNow() ? -1 : ::fsync(fd);
-}
-int FailingClose(int fd) {
-  ::close(fd);
-  return FailNow() ? -1 : 0;
-}
-int FailingRename(int from_directory, const char* from, int to_directory, const char* to) {
-  return FailNow() ? -1 : ::renameat(from_directory, from, to_directory, to);
-}
-ssize_t FailingRead(int fd, void* data, std::size_t bytes) {
-  return FailNow() ? -1 : ::read(fd, data, bytes);
-}
+  void Break(Call call, int calls_before, int error) {
+    call_ = call;
+    calls_before_ = calls_before;
+    error_ = error;
+    refusal_ = 0;
+    written_.clear();
+  }
+  void RefuseRenames(int error) { refusal_ = error; }
+  // -1 once the call meant failed and no other of its kind came after it.
+  int CallsBefore() const { return calls_before_; }
+
+  HostResult<std::size_t> Read(int fd, void* into, std::size_t bytes) override {
+    if (Fails(Call::Read)) return {0, error_};
+    return LinuxFiles::Read(fd, into, bytes);
+  }
+  HostResult<std::size_t> Write(int fd, const void* from, std::size_t bytes) override {
+    written_.insert(fd);
+    if (call_ == Call::ShortWrite) {
+      return LinuxFiles::Write(fd, from, calls_before_-- > 0 ? bytes : bytes / 2);
+    }
+    if (Fails(Call::Write)) return {0, error_};
+    return LinuxFiles::Write(fd, from, bytes);
+  }
+  int Sync(int fd) override {
+    if (written_.count(fd) != 0 && Fails(Call::Sync)) return error_;
+    return LinuxFiles::Sync(fd);
+  }
+  int Close(int fd) override {
+    const bool written = written_.erase(fd) != 0;
+    const int closed = LinuxFiles::Close(fd);
+    return written && Fails(Call::Close) ? error_ : closed;
+  }
+  int Rename(int from_directory_fd, const std::string& from, int to_directory_fd,
+             const std::string& to) override {
+    if (refusal_ != 0) return refusal_;
+    if (Fails(Call::Rename)) return error_;
+    return LinuxFiles::Rename(from_directory_fd, from, to_directory_fd, to);
+  }
+
+ private:
+  bool Fails(Call call) { return call_ == call && calls_before_-- <= 0; }
+
+  Call call_ = Call::None;
+  int calls_before_ = 0;
+  int error_ = 0;
+  int refusal_ = 0;
+  std::set<int> written_;
+};
+BreakingFiles breaking_files;
+using Call = BreakingFiles::Call;
 
 struct MidwayCase {
   const char* what;
-  std::function<void(FileCalls&)> install;
+  Call call;
   int calls_before;
   int errno_value;
   int code;
@@ -276,34 +313,33 @@ struct MidwayCase {
 // and writing the copy one write, one fsync and one close.
 TEST_F(FileFailureTest, SaveFailsMidwayKeepsTheOldWorldWhole) {
   const std::vector<MidwayCase> cases = {
-      {"disk full on the third buffer", [](FileCalls& c) { c.write = FailingWrite; }, 2, ENOSPC,
-       DiskFull, "Runtime error 101 writing 'keep.wld': No space left on device"},
-      {"a short write", [](FileCalls& c) { c.write = ShortWrite; }, 5, 0, DiskFull,
+      {"disk full on the third buffer", Call::Write, 2, ENOSPC, DiskFull,
+       "Runtime error 101 writing 'keep.wld': No space left on device"},
+      {"a short write", Call::ShortWrite, 5, 0, DiskFull,
        "Runtime error 101 writing 'keep.wld': disk full"},
-      {"an input/output error", [](FileCalls& c) { c.write = FailingWrite; }, 0, EIO,
-       OtherFileError, "Runtime error 162 writing 'keep.wld': Input/output error"},
-      {"the last buffer, written at the close", [](FileCalls& c) { c.write = FailingWrite; }, 514,
-       ENOSPC, DiskFull, "Runtime error 101 writing 'keep.wld': No space left on device"},
-      {"making it durable", [](FileCalls& c) { c.fsync = FailingFsync; }, 0, EIO, OtherFileError,
+      {"an input/output error", Call::Write, 0, EIO, OtherFileError,
        "Runtime error 162 writing 'keep.wld': Input/output error"},
-      {"the close", [](FileCalls& c) { c.close = FailingClose; }, 0, EDQUOT, DiskFull,
+      {"the last buffer, written at the close", Call::Write, 514, ENOSPC, DiskFull,
+       "Runtime error 101 writing 'keep.wld': No space left on device"},
+      {"making it durable", Call::Sync, 0, EIO, OtherFileError,
+       "Runtime error 162 writing 'keep.wld': Input/output error"},
+      {"the close", Call::Close, 0, EDQUOT, DiskFull,
        "Runtime error 101 closing 'keep.wld': Disk quota exceeded"},
-      {"the rename", [](FileCalls& c) { c.rename = FailingRename; }, 0, EIO, OtherFileError,
+      {"the rename", Call::Rename, 0, EIO, OtherFileError,
        "Runtime error 162 replacing 'keep.wld': Input/output error"},
-      {"in place: reading the old world", [](FileCalls& c) { c.read = FailingRead; }, 0, EIO,
-       OtherFileError, "Runtime error 162 backing up 'keep.wld': Input/output error", true},
-      {"in place: disk full while backing up", [](FileCalls& c) { c.write = FailingWrite; }, 0,
-       ENOSPC, DiskFull, "Runtime error 101 backing up 'keep.wld': No space left on device", true},
-      {"in place: making the backup durable", [](FileCalls& c) { c.fsync = FailingFsync; }, 0, EIO,
-       OtherFileError, "Runtime error 162 backing up 'keep.wld': Input/output error", true},
-      {"in place: disk full on the third buffer", [](FileCalls& c) { c.write = FailingWrite; }, 3,
-       ENOSPC, DiskFull, "Runtime error 101 writing 'keep.wld': No space left on device", true,
-       true},
-      {"in place: the last buffer", [](FileCalls& c) { c.write = FailingWrite; }, 515, ENOSPC,
-       DiskFull, "Runtime error 101 writing 'keep.wld': No space left on device", true, true},
-      {"in place: making it durable", [](FileCalls& c) { c.fsync = FailingFsync; }, 1, EIO,
-       OtherFileError, "Runtime error 162 writing 'keep.wld': Input/output error", true, true},
-      {"in place: the close", [](FileCalls& c) { c.close = FailingClose; }, 1, EDQUOT, DiskFull,
+      {"in place: reading the old world", Call::Read, 0, EIO, OtherFileError,
+       "Runtime error 162 backing up 'keep.wld': Input/output error", true},
+      {"in place: disk full while backing up", Call::Write, 0, ENOSPC, DiskFull,
+       "Runtime error 101 backing up 'keep.wld': No space left on device", true},
+      {"in place: making the backup durable", Call::Sync, 0, EIO, OtherFileError,
+       "Runtime error 162 backing up 'keep.wld': Input/output error", true},
+      {"in place: disk full on the third buffer", Call::Write, 3, ENOSPC, DiskFull,
+       "Runtime error 101 writing 'keep.wld': No space left on device", true, true},
+      {"in place: the last buffer", Call::Write, 515, ENOSPC, DiskFull,
+       "Runtime error 101 writing 'keep.wld': No space left on device", true, true},
+      {"in place: making it durable", Call::Sync, 1, EIO, OtherFileError,
+       "Runtime error 162 writing 'keep.wld': Input/output error", true, true},
+      {"in place: the close", Call::Close, 1, EDQUOT, DiskFull,
        "Runtime error 101 closing 'keep.wld': Disk quota exceeded", true, true},
   };
   for (const MidwayCase& c : cases) {
@@ -314,14 +350,12 @@ TEST_F(FileFailureTest, SaveFailsMidwayKeepsTheOldWorldWhole) {
     WriteFile("keep.wld", old_bytes);
     fs::remove("other.wld");
     if (c.in_place) fs::create_hard_link("keep.wld", "other.wld");
-    FileCalls calls = StandardFileCalls();
-    c.install(calls);
-    SetFileCalls(calls);
-    calls_before_failure = c.calls_before;
-    failure_errno = c.errno_value;
+    breaking_files.Break(c.call, c.calls_before, c.errno_value);
+    UseFiles(breaking_files);
     EXPECT_EQ(Save("keep.wld"), c.code);
-    EXPECT_EQ(calls_before_failure, -1) << "not failed at the call meant, or called again after";
-    SetFileCalls(StandardFileCalls());
+    EXPECT_EQ(breaking_files.CallsBefore(), -1)
+        << "not failed at the call meant, or called again after";
+    ResetHostFilesState();
     const std::string names = c.in_place ? "keep.wld other.wld" : "keep.wld";
     if (!c.old_world_in_backup) {
       EXPECT_EQ(last_exit.console_line, c.report);
@@ -345,12 +379,6 @@ TEST_F(FileFailureTest, SaveFailsMidwayKeepsTheOldWorldWhole) {
   }
 }
 
-int BusyRename(int /*from_directory*/, const char* /*from*/, int /*to_directory*/,
-               const char* /*to*/) {
-  errno = EBUSY;
-  return -1;
-}
-
 // Where the rename over the world file is refused (the file is a mount point
 // or on another mount, the directory forbids replacing it), the new world is
 // written in place from the temporary file, which then goes.
@@ -361,13 +389,10 @@ TEST_F(FileFailureTest, ARefusedReplaceIsWrittenInPlace) {
     ResetWorldFileState();
     WriteFile("keep.wld", old_bytes);
     const ino_t inode = InodeOf("keep.wld");
-    FileCalls calls = StandardFileCalls();
-    calls.rename = FailingRename;
-    SetFileCalls(calls);
-    calls_before_failure = 0;
-    failure_errno = refusal;
+    breaking_files.Break(Call::Rename, 0, refusal);
+    UseFiles(breaking_files);
     ASSERT_EQ(Save("keep.wld"), 0) << last_exit.console_line;
-    EXPECT_EQ(calls_before_failure, -1) << "the rename was not tried, or tried again";
+    EXPECT_EQ(breaking_files.CallsBefore(), -1) << "the rename was not tried, or tried again";
     EXPECT_EQ(InodeOf("keep.wld"), inode);
     EXPECT_EQ(ListDirectory(), "keep.wld") << "the temporary file or the backup is left";
     ResetWorldState();
@@ -379,12 +404,9 @@ TEST_F(FileFailureTest, ARefusedReplaceIsWrittenInPlace) {
   ResetFileErrorState();
   ResetWorldFileState();
   WriteFile("keep.wld", old_bytes);
-  FileCalls calls = StandardFileCalls();
-  calls.rename = BusyRename;
-  calls.fsync = FailingFsync;  // the temporary file's, the backup's, then the world file's
-  SetFileCalls(calls);
-  calls_before_failure = 2;
-  failure_errno = EIO;
+  breaking_files.Break(Call::Sync, 2, EIO);  // the temporary file's, the backup's, the world file's
+  breaking_files.RefuseRenames(EBUSY);
+  UseFiles(breaking_files);
   EXPECT_EQ(Save("keep.wld"), OtherFileError);
   const std::string report =
       "Runtime error 162 writing 'keep.wld': Input/output error; the old "
@@ -462,11 +484,8 @@ TEST_F(FileFailureTest, BindMountedWorldFileIsWrittenInPlace) {
 }
 
 TEST_F(FileFailureTest, ReadFailure) {
-  FileCalls calls = StandardFileCalls();
-  calls.read = FailingRead;
-  SetFileCalls(calls);
-  calls_before_failure = 0;
-  failure_errno = EIO;
+  breaking_files.Break(Call::Read, 0, EIO);
+  UseFiles(breaking_files);
   EXPECT_EQ(Load("keep.wld"), OtherFileError);
   EXPECT_EQ(last_exit.console_line, "Runtime error 162 reading 'keep.wld': Input/output error");
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "files/file_error.h"
-#include "files/file_system.h"
+#include "files/posix_files.h"
 #include "files/text_file.h"
 #include "files/whole_file.h"
 #include "files_fixture.h"
@@ -73,11 +73,15 @@ class SaveTurnsTest : public FilesTest {
   }
 };
 
-// A write that takes its time, so that saves running at once overlap.
-ssize_t SlowWrite(int fd, const void* data, std::size_t bytes) {
-  usleep(50);
-  return ::write(fd, data, bytes);
-}
+// Writes that take their time, so that saves running at once overlap.
+class SlowWrites final : public LinuxFiles {
+ public:
+  HostResult<std::size_t> Write(int fd, const void* from, std::size_t bytes) override {
+    usleep(50);
+    return LinuxFiles::Write(fd, from, bytes);
+  }
+};
+SlowWrites slow_writes;
 
 // A file with a second link is written in place, the saves at once through
 // one name or through both; a file with one link is replaced.
@@ -98,9 +102,8 @@ TEST_F(SaveTurnsTest, SavesAtOnceEndAsOneWholeWorld) {
   constexpr int Savers = 3;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FileCalls calls = StandardFileCalls();
-    if (c.slow) calls.write = SlowWrite;
-    SetFileCalls(calls);
+    ResetHostFilesState();
+    if (c.slow) UseFiles(slow_writes);
     int mixed = 0;
     for (int round = 0; round < Rounds; ++round) {
       fs::remove("t.wld");
@@ -141,10 +144,14 @@ class SaveUnderWay {
 int naps = 0;
 int naps_until_done = -1;
 SaveUnderWay* under_way = nullptr;
-void CountedNap(unsigned ms) {
-  EXPECT_EQ(ms, TurnNapMs);
-  if (++naps == naps_until_done && under_way != nullptr) under_way->End();
-}
+class CountedNaps final : public LinuxFiles {
+ public:
+  void Nap(unsigned ms) override {
+    EXPECT_EQ(ms, TurnNapMs);
+    if (++naps == naps_until_done && under_way != nullptr) under_way->End();
+  }
+};
+CountedNaps counted_naps;
 
 class TurnWaitTest : public FilesTest {
  protected:
@@ -154,9 +161,7 @@ class TurnWaitTest : public FilesTest {
     SetCell(1, 1);
     WriteFile("t.wld", OldWorld);
     fs::create_hard_link("t.wld", "u.wld");
-    FileCalls calls = StandardFileCalls();
-    calls.nap = CountedNap;
-    SetFileCalls(calls);
+    UseFiles(counted_naps);
     naps = 0;
     naps_until_done = -1;
     under_way = nullptr;
@@ -239,9 +244,11 @@ bool stop_came = false;
 void NoteStop(int /*signal*/) {
   stop_came = true;
 }
-void NapThenStop(unsigned /*ms*/) {
-  raise(SIGTERM);
-}
+class NapsThenAStop final : public LinuxFiles {
+ public:
+  void Nap(unsigned /*ms*/) override { raise(SIGTERM); }
+};
+NapsThenAStop naps_then_a_stop;
 
 TEST_F(TurnWaitTest, AStopSignalHeldBackEndsTheWait) {
   SaveUnderWay other("u.wld");
@@ -250,9 +257,7 @@ TEST_F(TurnWaitTest, AStopSignalHeldBackEndsTheWait) {
   noting.sa_handler = NoteStop;
   sigemptyset(&noting.sa_mask);
   ASSERT_EQ(sigaction(SIGTERM, &noting, &previous), 0);
-  FileCalls calls = CurrentFileCalls();
-  calls.nap = NapThenStop;
-  SetFileCalls(calls);
+  UseFiles(naps_then_a_stop);
   stop_came = false;
   std::string report;
   const int code = WriteWholeFile("t.wld", "new contents", report);

@@ -16,7 +16,7 @@
 #include <iterator>
 #include <string>
 
-#include "files/file_system.h"
+#include "files/posix_files.h"
 #include "files_fixture.h"
 
 namespace quorvin {
@@ -64,10 +64,14 @@ void NoteContents(int /*signal*/) {
   contents_when_signalled.assign(std::istreambuf_iterator<char>(file), {});
 }
 
-ssize_t WriteThenSignal(int fd, const void* data, std::size_t bytes) {
-  raise(SIGTERM);
-  return ::write(fd, data, bytes);
-}
+class WritesThenASignal final : public LinuxFiles {
+ public:
+  HostResult<std::size_t> Write(int fd, const void* from, std::size_t bytes) override {
+    raise(SIGTERM);
+    return LinuxFiles::Write(fd, from, bytes);
+  }
+};
+WritesThenASignal writes_then_a_signal;
 
 TEST_F(WholeFileTest, AStopSignalWaitsUntilTheFileIsWritten) {
   WriteFile("w.wld", "old contents");
@@ -76,9 +80,7 @@ TEST_F(WholeFileTest, AStopSignalWaitsUntilTheFileIsWritten) {
   noting.sa_handler = NoteContents;
   sigemptyset(&noting.sa_mask);
   ASSERT_EQ(sigaction(SIGTERM, &noting, &previous), 0);
-  FileCalls calls = StandardFileCalls();
-  calls.write = WriteThenSignal;
-  SetFileCalls(calls);
+  UseFiles(writes_then_a_signal);
   signalled = false;
   std::string report;
   const int code = WriteWholeFile("w.wld", "new contents", report);
@@ -119,12 +121,16 @@ class DeepDirectory {
   std::string path_;
 };
 
+// Writes that fill the disk after `writes_before_failure` of them.
 int writes_before_failure = 0;
-ssize_t FailingWrite(int fd, const void* data, std::size_t bytes) {
-  if (writes_before_failure-- > 0) return ::write(fd, data, bytes);
-  errno = ENOSPC;
-  return -1;
-}
+class FillingWrites final : public LinuxFiles {
+ public:
+  HostResult<std::size_t> Write(int fd, const void* from, std::size_t bytes) override {
+    if (writes_before_failure-- > 0) return LinuxFiles::Write(fd, from, bytes);
+    return {0, ENOSPC};
+  }
+};
+FillingWrites filling_writes;
 
 // Near PATH_MAX a temporary file's name no longer fits after the directory's
 // path; it is made through the directory's descriptor, so a failed write
@@ -138,9 +144,7 @@ TEST_F(WholeFileTest, ALongDirectoryPathIsStillWrittenThroughATemporaryFile) {
   for (const bool exists : {false, true}) {
     SCOPED_TRACE(exists ? "an old file" : "a new file");
     if (exists) WriteFile(name, "old contents");
-    FileCalls calls = StandardFileCalls();
-    calls.write = FailingWrite;
-    SetFileCalls(calls);
+    UseFiles(filling_writes);
     writes_before_failure = 2;
     std::string report;
     EXPECT_EQ(WriteWholeFile(name, bytes, report), DiskFull);
@@ -150,7 +154,7 @@ TEST_F(WholeFileTest, ALongDirectoryPathIsStillWrittenThroughATemporaryFile) {
       EXPECT_EQ(ReadFile(name), "old contents");
     }
   }
-  SetFileCalls(StandardFileCalls());
+  ResetHostFilesState();
   std::string report;
   ASSERT_EQ(WriteWholeFile(name, bytes, report), 0) << report;
   EXPECT_EQ(ReadFile(name), bytes);

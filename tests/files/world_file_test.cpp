@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_system.h"
+#include "files/posix_files.h"
 #include "files/text_file.h"
 #include "files/text_reader.h"
 #include "files_fixture.h"
@@ -311,46 +311,47 @@ TEST_F(WorldFileTest, LongLineFeedFileLoadsFromWhereTheLookAheadStarted) {
 }
 
 // Reads that refuse any read larger than the reader's buffer: the look ahead's.
-ssize_t RefusingLookAhead(int fd, void* data, std::size_t bytes) {
-  if (bytes > TextBufferSize) {
-    errno = EIO;
-    return -1;
+class RefusingLookAhead final : public LinuxFiles {
+ public:
+  HostResult<std::size_t> Read(int fd, void* into, std::size_t bytes) override {
+    if (bytes > TextBufferSize) return {0, EIO};
+    return LinuxFiles::Read(fd, into, bytes);
   }
-  return ::read(fd, data, bytes);
-}
+};
+RefusingLookAhead refusing_look_ahead;
 
 TEST_F(WorldFileTest, AFailedLookAheadIsAReadFailure) {
-  FileCalls calls = StandardFileCalls();
-  calls.read = RefusingLookAhead;
-  SetFileCalls(calls);
+  UseFiles(refusing_look_ahead);
   WriteFile("cr.wld", CrLf({"3", "2", "0", "0", "B", "The world itself:", "*"}));
   EXPECT_EQ(Load("cr.wld"), 0) << "a file with a CR needs no look ahead";
   ResetWorldState();
   WriteFile("lf.wld", Lf({"3", "2", "0", "0", "B", "The world itself:", "*"}));
   EXPECT_EQ(Load("lf.wld"), OtherFileError);
   EXPECT_EQ(last_exit.console_line, "Runtime error 162 reading 'lf.wld': Input/output error");
-  SetFileCalls(StandardFileCalls());
+  ResetHostFilesState();
 }
 
 // Reads that count the bytes they gave.
 std::size_t bytes_read = 0;
-ssize_t CountingRead(int fd, void* data, std::size_t bytes) {
-  const ssize_t got = ::read(fd, data, bytes);
-  if (got > 0) bytes_read += static_cast<std::size_t>(got);
-  return got;
-}
+class CountingReads final : public LinuxFiles {
+ public:
+  HostResult<std::size_t> Read(int fd, void* into, std::size_t bytes) override {
+    const HostResult<std::size_t> got = LinuxFiles::Read(fd, into, bytes);
+    bytes_read += got.value;
+    return got;
+  }
+};
+CountingReads counting_reads;
 
 TEST_F(WorldFileTest, CtrlBreakEndsTheLookAheadOfALongFile) {
-  FileCalls calls = StandardFileCalls();
-  calls.read = CountingRead;
-  SetFileCalls(calls);
+  UseFiles(counting_reads);
   bytes_read = 0;
   backend.CtrlBreak();
   WriteFile("big.wld", "3\n" + std::string(4 << 20, 'x') + "\r\n");
   EXPECT_EQ(Load("big.wld"), 255);
   EXPECT_LE(bytes_read, TextBufferSize + (std::size_t{64} << 10))
       << "input was not served at the first 64 KiB of the look ahead";
-  SetFileCalls(StandardFileCalls());
+  ResetHostFilesState();
 }
 
 struct SizeFailure {

@@ -879,9 +879,15 @@ async function listedNames(page) {
 }
 
 // Waits until the canvas shows the native program's `screen`.
-async function waitForNativeScreen(page, description, screen) {
-  await waitFor(description, async () => firstDifference(await screenRows(page, 0, 480), screen) === null);
+async function waitForNativeScreen(page, description, screen, limitMs = WaitLimit) {
+  await waitFor(description, async () => firstDifference(await screenRows(page, 0, 480), screen) === null,
+                limitMs);
 }
+
+// How long a browser just started on a display of its own may take to draw
+// its first page: a large display at a high pixel ratio is slow to start on
+// a busy machine.
+const FirstPageOnADisplayLimit = 3 * WaitLimit;
 
 // The page keeps only its library, so the new-world dialog takes no name
 // outside it and none of a save's temporary files: it says so, as the native
@@ -1763,7 +1769,8 @@ for (const ratio of PixelRatios) {
       const shown = await page.context().openOnDisplay(display);
       try {
         await shown.goto(address);
-        await waitForNativeScreen(shown, `${name}: the help page drawn whole`, help.screen);
+        await waitForNativeScreen(shown, `${name}: the help page drawn whole`, help.screen,
+                                  FirstPageOnADisplayLimit);
         if (display.touch && !shown.touchScreen) {
           await shown.click('#show-keys');
           await waitFor('the on-screen keys', () => shown.isVisible('#touch-keys'));
@@ -2292,34 +2299,72 @@ test('with touch alone on a phone, a visitor runs the glider gun, changes its st
        check((await listedNames(page)).includes('mine.wld'), 'the new world is not listed');
      });
 
+// A test still running after this long has hung (a browser or driver that
+// stopped answering): it fails, and the tests after it get the engine
+// started anew, so that one wedged browser costs one test, not the run.
+const TestLimit = 240000;
+// Closing a test's context, or the engine, takes no longer than this.
+const CloseLimit = 30000;
+
+// `promise`, or a rejection once `limitMs` have passed.
+function withinLimit(promise, limitMs, what) {
+  let timer;
+  const expired = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} did not end within ${limitMs / 1000} s`)),
+                       limitMs);
+  });
+  return Promise.race([promise, expired]).finally(() => clearTimeout(timer));
+}
+
 // Runs every chosen test in `engineName`; returns the counts.
 async function runEngine(engineName, chosen) {
   const counts = {passed: 0, failed: 0, skipped: 0};
   const server = await serveSite(site);
   const address = `http://127.0.0.1:${server.address().port}/`;
-  let engine;
+  let engine = null;
+  const start = async () => {
+    try {
+      engine = await withinLimit(launchEngine(engineName, server), TestLimit, 'starting the engine');
+      return true;
+    } catch (error) {
+      console.log(`FAILED: ${engineName}: the engine did not start\n  ${error.stack}`);
+      return false;
+    }
+  };
+  const stop = async () => {
+    if (!engine) return;
+    await withinLimit(engine.close(), CloseLimit, 'closing the engine')
+        .catch((error) => console.log(`  ${error.message}`));
+    engine = null;
+  };
   try {
-    engine = await launchEngine(engineName, server);
-  } catch (error) {
-    server.close();
-    console.log(`FAILED: ${engineName}: the engine did not start\n  ${error.stack}`);
-    counts.failed = chosen.length;
-    return counts;
-  }
-  console.log(`${engineName}: ${engine.version}`);
-  try {
-    for (const {name, body, skip, phone} of chosen) {
+    if (!await start()) {
+      counts.failed = chosen.length;
+      return counts;
+    }
+    console.log(`${engineName}: ${engine.version}`);
+    for (const [index, {name, body, skip, phone}] of chosen.entries()) {
       if (skip[engineName]) {
         ++counts.skipped;
         console.log(`skipped: ${engineName}: ${name}: ${skip[engineName]}`);
         continue;
       }
+      if (!engine && !await start()) {
+        counts.failed += chosen.length - index;
+        return counts;
+      }
       const started = Date.now();
       // Each test starts with an empty browser storage.
       let page = null;
+      let hung = false;
       try {
-        page = await engine.newPage({phone});
-        await body(page, address);
+        await withinLimit((async () => {
+          page = await engine.newPage({phone});
+          await body(page, address);
+        })(), TestLimit, 'the test').catch((error) => {
+          hung = /did not end within/.test(error.message);
+          throw error;
+        });
         const errors = await page.context().pageErrors();
         check(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
         ++counts.passed;
@@ -2327,16 +2372,25 @@ async function runEngine(engineName, chosen) {
       } catch (error) {
         ++counts.failed;
         console.log(`FAILED: ${engineName}: ${name}\n  ${error.message}`);
-        if (page) {
-          const panel = await page.textContent('#console').catch(() => '');
+        if (page && !hung) {
+          const panel = await withinLimit(page.textContent('#console'), CloseLimit, 'reading the panel')
+              .catch(() => '');
           console.log(`  console panel: ${JSON.stringify(panel)}`);
         }
       } finally {
-        if (page) await page.context().close().catch((error) => console.log(`  closing: ${error.message}`));
+        const closed = !page || await withinLimit(page.context().close(), CloseLimit, 'closing the context')
+            .then(() => true, (error) => {
+              console.log(`  closing: ${error.message}`);
+              return false;
+            });
+        if (hung || !closed) {
+          console.log(`  ${engineName} is started anew for the tests after this one`);
+          await stop();
+        }
       }
     }
   } finally {
-    await engine.close();
+    await stop();
     server.close();
   }
   return counts;

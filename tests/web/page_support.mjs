@@ -157,12 +157,12 @@ export function stopServer(server) {
 }
 
 // Waits until `check` resolves true, looking every 50 ms; throws, naming
-// `description`, after WaitLimit. A look that throws counts as not yet:
+// `description`, after `limitMs` (WaitLimit unless given). A look that throws counts as not yet:
 // the page may be between two documents (a reload the page started itself),
 // where a driver refuses to run a script; the last such error is named if
 // the wait runs out.
-export async function waitFor(description, check) {
-  const deadline = Date.now() + WaitLimit;
+export async function waitFor(description, check, limitMs = WaitLimit) {
+  const deadline = Date.now() + limitMs;
   let refused = null;
   for (;;) {
     try {
@@ -172,7 +172,7 @@ export async function waitFor(description, check) {
       refused = error;
     }
     if (Date.now() > deadline) {
-      throw new Error(`not seen within ${WaitLimit} ms: ${description}` +
+      throw new Error(`not seen within ${limitMs} ms: ${description}` +
                       (refused ? ` (the last look failed: ${refused.message})` : ''));
     }
     await new Promise((resolve) => setTimeout(resolve, 50));

@@ -130,10 +130,18 @@ var ScreenFit = (function() {
   window.addEventListener('orientationchange', fitSoon);
   document.addEventListener('fullscreenchange', fit);
   document.addEventListener('webkitfullscreenchange', fit);
-  // A scroll bar that comes or goes changes the room without a resize.
+  // A scroll bar that comes or goes changes the room without a resize. The
+  // observer only asks for a look in the next frame: measuring the page in
+  // its callback would lay it out again while sizes are being delivered.
+  var widthLookPending = false;
   if (window.ResizeObserver) {
     new ResizeObserver(function() {
-      if (document.documentElement.clientWidth !== lastWidth) fitSoon();
+      if (widthLookPending) return;
+      widthLookPending = true;
+      requestAnimationFrame(function() {
+        widthLookPending = false;
+        if (document.documentElement.clientWidth !== lastWidth) fit();
+      });
     }).observe(document.body);
   }
   watchPixelRatio();

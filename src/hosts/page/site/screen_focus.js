@@ -41,11 +41,15 @@
     return null;
   }
 
-  Module.quorvinLeaveScreen = function() {
-    var next = firstControlAfterScreen();
-    if (next) next.focus();
-    else canvas.blur();
-  };
+  // Module is page.js's; without it (a file the server did not send) the
+  // loader says what failed, and the program never starts.
+  if (typeof Module === 'object') {
+    Module.quorvinLeaveScreen = function() {
+      var next = firstControlAfterScreen();
+      if (next) next.focus();
+      else canvas.blur();
+    };
+  }
 
   // In full screen a browser takes Esc to leave it, and the program never
   // sees the key. Where the browser lets a page keep Esc (the Keyboard Lock
