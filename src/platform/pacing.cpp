@@ -50,7 +50,7 @@ void Pacer::Poll(bool drew_since_last_poll) {
 }
 
 void Pacer::WaitForKey() {
-  // no display: nothing could ever type a key
+  if (!open_) BreakProgram();  // no display: nothing could ever type a key
   TakeEvents();
   ShowIfDue();
   while (KeysWaiting() == 0)
