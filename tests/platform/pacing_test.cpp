@@ -193,13 +193,13 @@ TEST_F(PacingTest, ALostPictureIsShownWholeAtTheNextLookWithoutWaitingForARefres
 }
 
 TEST_F(PacingTest, AWaitingProgramRestsLongerEachTimeUpToASecond) {
-  // Polls with nothing drawn: rests of 4, 8, 16 ms ... up to 1 s. A key
-  // starts them again from 4 ms.
+  // Polls with nothing drawn: rests of 4, 8, 16 ms ... up to 1 s.
   Settle();
   host.KeyAt(host.Clock().NowUs() + 5'000 * Ms, Typed("x"));
   const std::size_t first = host.Rests().size();
-  while (!KeyPressed()) {
+  for (int polls = 0; polls < 100 && !KeyPressed(); ++polls) {
   }
+  ASSERT_EQ(KeysWaiting(), 1u);
   std::vector<std::uint64_t> asked;
   for (std::size_t i = first; i < host.Rests().size(); ++i) {
     const ScriptedHost::Rest& rest = host.Rests()[i];
@@ -211,10 +211,32 @@ TEST_F(PacingTest, AWaitingProgramRestsLongerEachTimeUpToASecond) {
                                                1000 * Ms, 1000 * Ms, 1000 * Ms, 1000 * Ms};
   EXPECT_EQ(host.Rests().back().ended_us, host.Takes().back());
   EXPECT_EQ(asked, expected);
-  EXPECT_EQ(ReadKey(), 'x');
-  KeyPressed();
-  const ScriptedHost::Rest& after_key = host.Rests().back();
-  EXPECT_EQ(after_key.until_us - after_key.from_us, FirstPollRestUs);
+}
+
+TEST_F(PacingTest, AKeyOrADrawingStartsTheRestsAgainFromTheFirst) {
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"a key read", [this] {
+         host.KeyAt(host.Clock().NowUs(), Typed("k"));
+         ASSERT_TRUE(KeyPressed());
+         ReadKey();
+       }},
+      {"a dot drawn between polls", [] {
+         Dot(3, 3, LightRed);
+         KeyPressed();
+       }},
+  };
+  for (const auto& [what, body] : cases) {
+    SCOPED_TRACE(what);
+    Settle();
+    // Rests grown to the longest.
+    for (int i = 0; i < 12; ++i)
+      KeyPressed();
+    ASSERT_EQ(host.Rests().back().until_us - host.Rests().back().from_us, LongestRestUs);
+    body();
+    KeyPressed();
+    const ScriptedHost::Rest& after = host.Rests().back();
+    EXPECT_EQ(after.until_us - after.from_us, FirstPollRestUs);
+  }
 }
 
 TEST_F(PacingTest, AWaitingProgramThatReadsTheClockRestsAtMost32Ms) {

@@ -61,7 +61,14 @@ void ScriptedHost::RestUntil(std::uint64_t until_us) {
   if (longest_rest_us_ > 0) end_us = std::min(end_us, from_us + longest_rest_us_);
   if (woken_by_events_) {
     if (!events_.empty()) end_us = std::min(end_us, std::max(events_.front().at_us, from_us));
-    if (wake_at_refresh_) end_us = std::min(end_us, last_frame_us_ + refresh_us_);
+    // The refresh asked for wakes the rest it comes in; one that came while
+    // the program was busy wakes nothing.
+    const std::uint64_t refresh_at_us = last_frame_us_ + refresh_us_;
+    if (wake_at_refresh_ && refresh_at_us <= from_us) wake_at_refresh_ = false;
+    if (wake_at_refresh_ && refresh_at_us <= end_us) {
+      end_us = refresh_at_us;
+      wake_at_refresh_ = false;
+    }
   }
   clock_.AdvanceTo(end_us);
   rests_.push_back({from_us, until_us, clock_.NowUs()});
