@@ -46,16 +46,29 @@ class Pacer final : public Backend, private HostEvents {
   Pacer(const Pacer&) = delete;
   Pacer& operator=(const Pacer&) = delete;
 
+  // Opens the host's display and shows the whole screen on it.
   bool Open() override;
   // Shows the last picture, then closes the host's display.
   void Close() override;
+
+  // A program that draws between its polls: every few polls a look at the
+  // clock, the events taken in once TakeEventsIntervalUs went by, a frame
+  // shown once one is due. One that only polls: a rest (FirstPollRestUs,
+  // doubling), then the events.
   void Poll(bool drew_since_last_poll) override;
-  void WaitForKey() override;
-  void Delay(std::uint16_t ms) override;
+  // Long work: the events taken in once TakeEventsIntervalUs went by.
   void Serve() override;
+  // The events taken in at once.
   void ActOnPendingStop() override;
-  TimeOfDay Now() override { return host_.Now(); }
+  // Rests of LongestRestUs until a key comes; ends the program when there
+  // is no display.
+  void WaitForKey() override;
+  // Rests to the end of the delay, taking in the events and showing frames
+  // as they fall due.
+  void Delay(std::uint16_t ms) override;
+
   std::uint64_t Milliseconds() override;
+  TimeOfDay Now() override { return host_.Now(); }
   void NothingDueBefore(std::uint64_t ms) override { nothing_due_before_us_ = ms * 1000; }
 
   // Shows the screen buffer now, if it changed since it was last shown.

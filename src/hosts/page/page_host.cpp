@@ -321,10 +321,6 @@ std::uint64_t PageHost::ClockUs() {
   return static_cast<std::uint64_t>(emscripten_get_now() * 1000);
 }
 
-void PageHost::ToggleFullScreen() {
-  QuorvinToggleFullScreen();
-}
-
 void PageHost::SaveScreenshot() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -37,7 +37,6 @@ class PageHost final : public Host {
   void TakeEvents(HostEvents& events) override;
   void RestUntil(std::uint64_t until_us) override;
   std::uint64_t ClockUs() override;
-  void ToggleFullScreen() override;
   // Hands the canvas's picture to the page as a PNG download.
   void SaveScreenshot() override;
   // Tells the page, for those that follow the program's input (its tests).
