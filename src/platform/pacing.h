@@ -28,9 +28,12 @@ inline constexpr std::uint64_t ClockLookIntervalUs = 100;
 inline constexpr int MaxPollsPerClockLook = 16;
 // A program that does nothing but poll for a key rests, first this long, and
 // each further rest twice as long up to the longest; a key that comes starts
-// the rests again from the first. The window rests no longer than this at a
-// time anyway (it cannot be woken by its events).
+// the rests again from the first.
 inline constexpr std::uint64_t FirstPollRestUs = 4000;
+// A host that cannot be woken by its events (the window) rests no longer
+// than this at a time, and then looks at them: sleeping between looks costs
+// about 1 % of a core, and a key waits at most this long to be seen.
+inline constexpr std::uint64_t UnwokenRestUs = 4000;
 // The longest single rest: a waiting program looks at its state this often
 // even when nothing wakes it.
 inline constexpr std::uint64_t LongestRestUs = 1'000'000;

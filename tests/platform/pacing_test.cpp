@@ -269,7 +269,7 @@ TEST_F(PacingTest, AHostThatCannotBeWokenRestsInItsOwnShortNaps) {
   // The window: its rests end after 4 ms whatever is asked, and a key waits
   // for the next one.
   host.SetWokenByEvents(false);
-  host.SetLongestRestUs(4 * Ms);
+  host.SetLongestRestUs(UnwokenRestUs);
   host.KeyAt(host.Clock().NowUs() + 2'002 * Ms, Typed("w"));
   const std::uint64_t start = host.Clock().NowUs();
   EXPECT_EQ(ReadKey(), 'w');

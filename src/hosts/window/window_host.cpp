@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
+#include "platform/pacing.h"
 #include "platform/palette.h"
 #include "platform/screen_pixels.h"
 #include "screenshot.h"
@@ -27,12 +28,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// The longest rest. SDL's own waiting for events is not used: it wakes itself
-// through a second connection to the X server, and a wake-up still on its way
-// when the window is destroyed ends the process with an X error. So a rest
-// sleeps, and then looks at the events: sleeping between looks costs about 1 %
-// of a core, and a key waits at most this long to be seen.
-constexpr auto LongestNap = 4ms;
+// The longest rest (UnwokenRestUs). SDL's own waiting for events is not used:
+// it wakes itself through a second connection to the X server, and a wake-up
+// still on its way when the window is destroyed ends the process with an X
+// error. So a rest sleeps, and then the pacing policy looks at the events.
+constexpr auto LongestNap = std::chrono::microseconds(UnwokenRestUs);
 // Used when the display does not tell its refresh rate.
 constexpr Clock::duration DefaultFrameInterval = 16667us;
 
