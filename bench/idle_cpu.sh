@@ -11,7 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:?usage: idle_cpu.sh <build-dir> [seconds]}" && pwd)
 seconds=${2:-10}
-program=$build/src/driver/quorvin
+program=$build/src/hosts/window/quorvin
 limit=2.0
 ticks_per_second=$(getconf CLK_TCK)
 

@@ -19,9 +19,9 @@
 
 #include "display/cells.h"
 #include "display/screen_text.h"
+#include "hosts/script/scripted_backend.h"
 #include "median_table.h"
 #include "platform/backend.h"
-#include "platform/scripted_backend.h"
 #include "scenes.h"
 #include "world/generation.h"
 #include "world/world.h"

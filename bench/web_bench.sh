@@ -29,7 +29,7 @@ runs=${4:-5}
 # X server off it. Chromium is left free to use any: the page's computing runs
 # on its renderer's main thread, its frames on other threads and processes.
 cpu=$(($(nproc) - 1))
-program="taskset -c $cpu $build/src/driver/quorvin"
+program="taskset -c $cpu $build/src/hosts/window/quorvin"
 
 # playwright-core as the lock file pins it; it never downloads a browser.
 (cd "$here/../tests/web" && npm ci --no-audit --no-fund --loglevel=error >&2)

@@ -26,7 +26,7 @@ runs=${3:-9}
 # the bare step both before and after the program (the mean is taken), so that
 # neither gains from a quieter processor or moment.
 cpu=$(($(nproc) - 1))
-program="taskset -c $cpu $build/src/driver/quorvin"
+program="taskset -c $cpu $build/src/hosts/window/quorvin"
 bench="taskset -c $cpu $build/bench/run_loop_bench"
 # Xvfb tells no refresh rate; the window then presents at most 60 frames a second.
 refresh_ms=16.667

@@ -26,7 +26,7 @@ beyond+='|pextr[bdq]|pcmpeqq|packusdw|round|dpp|insertps|extractps|pmulld|pmuldq
 beyond+='|mpsadbw|movntdqa|pcmpgtq|pcmp[ei]str|crc32|popcnt|lzcnt|andn|bextr|bls|bzhi|mulx'
 beyond+='|pdep|pext$|rorx|sarx|shlx|shrx|movbe|addsub|hadd|hsub|lddqu|movddup|movs[hl]dup|fisttp)'
 status=0
-for program in "$tree/src/driver/quorvin" "$tree/src/convert/quorvin-convert"; do
+for program in "$tree/src/hosts/window/quorvin" "$tree/src/convert/quorvin-convert"; do
   [[ -e $program ]] || continue
   found=$(objdump -d --no-show-raw-insn -C "$program" | awk -v beyond="$beyond" '
     /^[0-9a-f]+ <.*>:$/ { function_name = $0; next }

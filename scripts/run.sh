@@ -42,7 +42,7 @@ main() {
     cp -n "$top/worlds/glider-gun.wld" "$top/build/worlds/"
     set -- "$(shortest_name "$top/build/worlds/glider-gun.wld")"
   fi
-  exec "$top/build/release/src/driver/quorvin" "$@"
+  exec "$top/build/release/src/hosts/window/quorvin" "$@"
 }
 
 # Sourced (by its test), it only defines the functions.

@@ -1,6 +1,7 @@
-// What shows the screen buffer and feeds the key stream. The program runs on
-// the SDL2 window (sdl_backend.h); tests and benchmarks on a script
-// (scripted_backend.h). The platform operations call the current backend.
+// What shows the screen buffer and feeds the key stream: the platform
+// operations call the current backend. The program's backend is the pacing
+// policy (pacing.h) over a host (host.h: the window, the page); tests and
+// benchmarks run on a script (hosts/script/scripted_backend.h).
 #pragma once
 
 #include <cstdint>

@@ -39,9 +39,8 @@ inline constexpr std::size_t KeyStreamCapacity = 4096;
 inline constexpr std::size_t RepeatedKeyLimit = 16;
 
 // True when a key byte is waiting; never waits for one. While nothing was
-// drawn since the previous call, the window's backend naps a few
-// milliseconds first, so that a page that only waits for a key leaves the
-// processor alone.
+// drawn since the previous call, the backend rests a little first (pacing.h),
+// so that a page that only waits for a key leaves the processor alone.
 bool KeyPressed();
 // Takes the next key byte, waiting for one if none is there.
 std::uint8_t ReadKey();

@@ -1,5 +1,6 @@
-// The keyboard table: which key bytes a key press gives. A window backend turns
-// its own key events into KeyEvent and pushes what TranslateKeyEvent returns.
+// The keyboard table: which key bytes a key press gives. A host turns its own
+// key events into KeyEvent and hands them to the pacing policy (host.h),
+// which pushes what TranslateKeyEvent returns or carries out its command.
 // Characters come from text input (so the user's keyboard layout decides them);
 // control keys, function keys and the Alt and Ctrl combinations come from
 // key-down events and give a character code or 0 followed by a PC scan code.

@@ -13,9 +13,9 @@
 #include "convert_helpers.h"
 #include "display/cells.h"
 #include "display/screen_text.h"
+#include "hosts/script/scripted_backend.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
-#include "platform/scripted_backend.h"
 #include "world/world.h"
 
 namespace quorvin {

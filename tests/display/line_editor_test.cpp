@@ -9,9 +9,9 @@
 
 #include "display/line_editor_detail.h"
 #include "display_fixture.h"
+#include "hosts/script/scripted_backend.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/scripted_backend.h"
 #include "platform/text.h"
 #include "support/screen_reader.h"
 

@@ -14,10 +14,11 @@
 #include <string_view>
 #include <thread>
 
+#include "hosts/window/window_host.h"
 #include "platform/exit.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/sdl_backend.h"
+#include "platform/pacing.h"
 #include "platform/timing.h"
 
 namespace quorvin {
@@ -60,7 +61,7 @@ double Microseconds(std::chrono::steady_clock::duration d) {
 }
 
 // Prints the cost of presenting a changed screen and of polling with nothing pending.
-void Measure(SdlBackend& backend) {
+void Measure(Pacer& backend) {
   using Clock = std::chrono::steady_clock;
   constexpr int presents = 300;
   Clock::duration present_total{};
@@ -101,7 +102,7 @@ void Measure(SdlBackend& backend) {
   }
 }
 
-int Run(std::string_view mode, SdlBackend& backend) {
+int Run(std::string_view mode, Pacer& backend) {
   int driver = Detect;
   int graphics_mode = 0;
   InitGraph(driver, graphics_mode, ".");
@@ -123,7 +124,8 @@ int Run(std::string_view mode, SdlBackend& backend) {
 int main(int argc, char** argv) {
   using namespace quorvin;
   const std::string_view mode = argc > 1 ? argv[1] : "";
-  SdlBackend backend;
+  WindowHost window;
+  Pacer backend(window);
   SetBackend(&backend);
   try {
     return Run(mode, backend);

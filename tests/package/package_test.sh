@@ -69,16 +69,16 @@ fi
 # the same program for plain x86-64; and compile commands that ask for this
 # machine's processor.
 fake=$work/fake
-mkdir -p "$fake/src/driver"
+mkdir -p "$fake/src/hosts/window"
 echo '[{"command": "c++ -O2 -c program.cpp"}]' > "$fake/compile_commands.json"
 printf '%s\n' 'void Add(int* a, const int* b, int n) {' '  for (int i = 0; i < n; ++i) a[i] += b[i];' \
   '}' 'int main() {}' > "$work/add.cpp"
 portable() { "$source/scripts/check-portable.sh" "$fake" > /dev/null 2>&1; }
-if ! c++ -O3 -mavx2 -o "$fake/src/driver/quorvin" "$work/add.cpp" 2> "$work/cc.err"; then
+if ! c++ -O3 -mavx2 -o "$fake/src/hosts/window/quorvin" "$work/add.cpp" 2> "$work/cc.err"; then
   fail "could not compile the stand-in program: $(cat "$work/cc.err")"
 elif portable; then
   fail "check-portable.sh accepts AVX2 instructions outside the kernels"
-elif c++ -O3 -o "$fake/src/driver/quorvin" "$work/add.cpp" && ! portable; then
+elif c++ -O3 -o "$fake/src/hosts/window/quorvin" "$work/add.cpp" && ! portable; then
   fail "check-portable.sh refuses a program built for plain x86-64"
 else
   echo '[{"command": "c++ -O2 -march=native -c program.cpp"}]' > "$fake/compile_commands.json"

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
+#include "hosts/script/scripted_backend.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
-#include "platform/scripted_backend.h"
 #include "support/screen_reader.h"
 
 namespace quorvin {

@@ -13,15 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "hosts/script/scripted_backend.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/scripted_backend.h"
 #include "setup/setup_fixture.h"
 #include "support/screen_reader.h"
 
 namespace quorvin {
 namespace {
-
 
 const std::string ZeroSizeMessage = "A world needs at least one cell in each direction. Try again.";
 const std::string DelayQuestion =

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/script/scripted_backend.h"
 #include "platform/graphics.h"
-#include "platform/scripted_backend.h"
 
 namespace quorvin {
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/script/scripted_backend.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/program_state.h"
-#include "platform/scripted_backend.h"
 
 namespace quorvin {
 

@@ -2708,9 +2708,9 @@ test('a new build of the site replaces the old one whole once its pages are clos
          const marker = '/* another build */\n';
          await writeFile(path.join(folder, 'page.css'),
                          (await readFile(path.join(folder, 'page.css'), 'utf8')) + marker);
-         execFileSync('cmake', [`-DSITE=${folder}`, `-DPAGE=${path.join(top, 'web')}`,
+         execFileSync('cmake', [`-DSITE=${folder}`, `-DPAGE=${path.join(top, 'src/hosts/page/site')}`,
                                 `-DSIMD=${existsSync(path.join(folder, 'quorvin-portable.js')) ? 'ON' : 'OFF'}`,
-                                '-P', path.join(top, 'web/make_site.cmake')], {stdio: 'pipe'});
+                                '-P', path.join(top, 'src/hosts/page/make_site.cmake')], {stdio: 'pipe'});
          const second = await siteBuild(folder);
          check(second !== first, 'the build\'s name did not change with a file');
          // The next visit runs the old build whole and finds the new one.

@@ -19,9 +19,9 @@
 
 #include "driver/program.h"
 #include "files/file_names.h"
+#include "hosts/script/scripted_backend.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
-#include "platform/scripted_backend.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   quorvin::SetBackend(nullptr);
   const quorvin::ScreenBuffer& screen = quorvin::ScreenPixels();
   std::ofstream file(argv[1], std::ios::binary);
-  file.write(reinterpret_cast<const char*>(screen.data()), static_cast<std::streamsize>(screen.size()));
+  file.write(reinterpret_cast<const char*>(screen.data()),
+             static_cast<std::streamsize>(screen.size()));
   if (!file.flush()) {
     std::cerr << "web_reference: cannot write " << argv[1] << '\n';
     return 1;

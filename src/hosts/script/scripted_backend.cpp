@@ -1,4 +1,4 @@
-#include "platform/scripted_backend.h"
+#include "hosts/script/scripted_backend.h"
 
 #include <string>
 
@@ -42,7 +42,7 @@ void ScriptedBackend::Close() {
 
 void ScriptedBackend::Poll(bool /*drew_since_last_poll*/) {
   ++poll_count_;
-  polled_ms_ += poll_ms_;
+  clock_.Advance(std::uint64_t{poll_ms_} * 1000);
   BreakIfNext();
   while (idle_left_ == 0 && !steps_.empty() && steps_.front().idle_polls > 0) {
     idle_left_ = steps_.front().idle_polls;
@@ -50,7 +50,7 @@ void ScriptedBackend::Poll(bool /*drew_since_last_poll*/) {
   }
   if (idle_left_ > 0) {
     --idle_left_;
-    if (rests_until_due_ && due_ms_ > Milliseconds()) polled_ms_ += due_ms_ - Milliseconds();
+    if (rests_until_due_) clock_.AdvanceTo(due_ms_ * 1000);
     return;
   }
   DeliverNextStep("KeyPressed");
@@ -66,6 +66,7 @@ void ScriptedBackend::WaitForKey() {
 void ScriptedBackend::Delay(std::uint16_t ms) {
   BreakIfNext();
   elapsed_ms_ += ms;
+  clock_.Advance(std::uint64_t{ms} * 1000);
 }
 
 void ScriptedBackend::Serve() {
@@ -84,14 +85,7 @@ void ScriptedBackend::BreakIfNext() {
 }
 
 TimeOfDay ScriptedBackend::Now() {
-  const std::uint64_t start_ms =
-      ((start_time_.hours * 60ull + start_time_.minutes) * 60ull + start_time_.seconds) * 1000ull +
-      start_time_.hundredths * 10ull;
-  const std::uint64_t now_ms = (start_ms + elapsed_ms_) % (24ull * 60 * 60 * 1000);
-  return TimeOfDay{static_cast<std::uint8_t>(now_ms / 3'600'000),
-                   static_cast<std::uint8_t>(now_ms / 60'000 % 60),
-                   static_cast<std::uint8_t>(now_ms / 1000 % 60),
-                   static_cast<std::uint8_t>(now_ms % 1000 / 10)};
+  return TimeOfDayAfter(start_time_, elapsed_ms_);
 }
 
 void ScriptedBackend::DeliverNextStep(const char* waiting_in) {

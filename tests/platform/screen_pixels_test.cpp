@@ -1,6 +1,5 @@
-// Where the screen sits in a window, and its pixels written scaled into the
-// window's pixels.
-#include "platform/window_picture.h"
+// The screen's pixels written scaled into a host's picture.
+#include "platform/screen_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -10,44 +9,6 @@
 
 namespace quorvin {
 namespace {
-
-TEST(WindowPictureTest, PlacesTheScreenByTheLargestWholeScaleThatFits) {
-  struct Case {
-    int width, height;
-    ScreenPlacement expected;
-  };
-  const Case cases[] = {
-      {640, 480, {1, 0, 0}},      {1279, 959, {1, 319, 239}}, {1280, 960, {2, 0, 0}},
-      {1920, 1080, {2, 320, 60}}, {2560, 960, {2, 640, 0}},   {1280, 1920, {2, 0, 480}},
-      {600, 400, {1, -20, -40}},  {0, 0, {1, -320, -240}},
-  };
-  for (const Case& c : cases) {
-    const ScreenPlacement got = PlaceScreen(c.width, c.height);
-    EXPECT_EQ(got.scale, c.expected.scale) << c.width << " x " << c.height;
-    EXPECT_EQ(got.left, c.expected.left) << c.width << " x " << c.height;
-    EXPECT_EQ(got.top, c.expected.top) << c.width << " x " << c.height;
-  }
-}
-
-TEST(WindowPictureTest, VisibleAreaIsTheScreenPixelsWhollyInsideTheWindow) {
-  struct Case {
-    int width, height;
-    ScreenArea expected;
-  };
-  const Case cases[] = {
-      {640, 480, {0, 0, 639, 479}},
-      {1920, 1080, {0, 0, 639, 479}},
-      {600, 400, {20, 40, 619, 439}},  // centred: 20 columns and 40 rows cut on each side
-      {639, 479, {0, 0, 638, 478}},    // the odd column and row are cut on the far side
-  };
-  for (const Case& c : cases) {
-    const ScreenArea got = VisibleScreenArea(PlaceScreen(c.width, c.height), c.width, c.height);
-    EXPECT_EQ(got.x1, c.expected.x1) << c.width << " x " << c.height;
-    EXPECT_EQ(got.y1, c.expected.y1) << c.width << " x " << c.height;
-    EXPECT_EQ(got.x2, c.expected.x2) << c.width << " x " << c.height;
-    EXPECT_EQ(got.y2, c.expected.y2) << c.width << " x " << c.height;
-  }
-}
 
 // A screen whose every pixel differs from its neighbours in colour.
 ScreenBuffer Checkered() {
@@ -67,7 +28,7 @@ std::array<std::uint32_t, 16> TestColours() {
   return colours;
 }
 
-TEST(WindowPictureTest, WritesEachPixelOfTheAreaAsASquareAndNothingElse) {
+TEST(ScreenPixelsTest, WritesEachPixelOfTheAreaAsASquareAndNothingElse) {
   const ScreenBuffer screen = Checkered();
   const std::array<std::uint32_t, 16> colours = TestColours();
   const ScreenArea areas[] = {{0, 0, 0, 0}, {5, 7, 9, 8}, {630, 470, 639, 479}, {0, 0, 639, 479}};
@@ -100,7 +61,7 @@ TEST(WindowPictureTest, WritesEachPixelOfTheAreaAsASquareAndNothingElse) {
   }
 }
 
-TEST(WindowPictureTest, AnEmptyAreaWritesNothing) {
+TEST(ScreenPixelsTest, AnEmptyAreaWritesNothing) {
   std::uint32_t pixel = 7;
   WriteScaledArea(Checkered(), ScreenArea{ScreenWidth, ScreenHeight, -1, -1}, 2, TestColours(),
                   &pixel, 4);

@@ -1,12 +1,8 @@
 // How the 640 x 480 screen sits in a window of any size: scaled by the largest
-// whole number that fits, centred, with black borders. The window backend
-// writes the screen's pixels through these straight into the window's own
-// pixels, only the part that changed since the last frame.
+// whole number that fits, centred, with black borders. The window writes the
+// screen's pixels (screen_pixels.h) straight into its own pixels there, only
+// the part that changed since the last frame.
 #pragma once
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
 
 #include "platform/graphics.h"
 
@@ -25,12 +21,5 @@ ScreenArea VisibleScreenArea(const ScreenPlacement& placement, int window_width,
 
 // The pixels in both areas.
 ScreenArea Intersection(const ScreenArea& a, const ScreenArea& b);
-
-// Writes `area` of the screen scaled by `scale`: screen pixel (x, y) becomes a
-// square of `colours[index & 15]` whose top left is at
-// to + ((y - area.y1) * scale) * pitch bytes + (x - area.x1) * scale pixels.
-void WriteScaledArea(const ScreenBuffer& screen, const ScreenArea& area, int scale,
-                     const std::array<std::uint32_t, 16>& colours, std::uint32_t* to,
-                     std::ptrdiff_t pitch);
 
 }  // namespace quorvin

@@ -1,4 +1,4 @@
-#include "platform/screenshot.h"
+#include "screenshot.h"
 
 #include <png.h>
 

@@ -1,13 +1,14 @@
-// Quorvin on a web page: the program on the browser backend, its current
-// directory the world library the page keeps in the browser's storage.
+// Quorvin on a web page: the program on the page host, its current directory
+// the world library the page keeps in the browser's storage.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "driver/program.h"
 #include "files/file_names.h"
+#include "page_host.h"
 #include "platform/backend.h"
-#include "platform/browser_backend.h"
+#include "platform/pacing.h"
 
 int main(int argc, char** argv) {
   // Only the library outlasts the page, so it is the only place for worlds.
@@ -29,8 +30,9 @@ int main(int argc, char** argv) {
                  "only, where the example worlds are under their own names\n",
                  world.c_str());
   }
-  quorvin::BrowserBackend backend;
-  quorvin::SetBackend(&backend);
+  quorvin::PageHost page;
+  quorvin::Pacer pacer(page);
+  quorvin::SetBackend(&pacer);
   const int code = quorvin::RunProgram(arguments);
   quorvin::SetBackend(nullptr);
   quorvin::ReportProgramEnd(code);

@@ -1,7 +1,6 @@
-#include "platform/window_picture.h"
+#include "window_picture.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace quorvin {
 
@@ -34,30 +33,6 @@ ScreenArea VisibleScreenArea(const ScreenPlacement& placement, int window_width,
 ScreenArea Intersection(const ScreenArea& a, const ScreenArea& b) {
   return ScreenArea{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2),
                     std::min(a.y2, b.y2)};
-}
-
-void WriteScaledArea(const ScreenBuffer& screen, const ScreenArea& area, int scale,
-                     const std::array<std::uint32_t, 16>& colours, std::uint32_t* to,
-                     std::ptrdiff_t pitch) {
-  if (area.Empty()) return;
-  const int width = (area.x2 - area.x1 + 1) * scale;
-  auto* row_start = reinterpret_cast<std::uint8_t*>(to);
-  for (int y = area.y1; y <= area.y2; ++y) {
-    const std::uint8_t* from = screen.data() + static_cast<std::size_t>(y) * ScreenWidth;
-    auto* first_row = reinterpret_cast<std::uint32_t*>(row_start);
-    std::uint32_t* out = first_row;
-    if (scale == 1) {
-      for (int x = area.x1; x <= area.x2; ++x)
-        *out++ = colours[from[x] & 0x0F];
-    } else {
-      for (int x = area.x1; x <= area.x2; ++x)
-        out = std::fill_n(out, scale, colours[from[x] & 0x0F]);
-    }
-    row_start += pitch;
-    // The other rows of the squares repeat the first.
-    for (int copy = 1; copy < scale; ++copy, row_start += pitch)
-      std::memcpy(row_start, first_row, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
-  }
 }
 
 }  // namespace quorvin

@@ -1,6 +1,6 @@
 // Screenshots: the PNG file read back with libpng and compared with the
 // screen buffer pixel for pixel; the names; failures reported, never fatal.
-#include "platform/screenshot.h"
+#include "screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

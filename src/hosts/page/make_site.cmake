@@ -1,6 +1,6 @@
 # Makes the site whole once its files are built (cmake -P, from
-# web/CMakeLists.txt; tests run it on a copy of a site to make another build):
-#   cmake -DSITE=DIR -DPAGE=web -DSIMD=ON|OFF [-DGZIP=gzip] [-DBROTLI=brotli] -P make_site.cmake
+# CMakeLists.txt beside it; tests run it on a copy of a site to make another build):
+#   cmake -DSITE=DIR -DPAGE=src/hosts/page/site -DSIMD=ON|OFF [-DGZIP=gzip] [-DBROTLI=brotli] -P make_site.cmake
 #  - loader.js: the page's loader.js with the programs written before it
 #    (their files and sizes; with SIMD, the program for WebAssembly SIMD and
 #    the portable one, else the portable one alone, as quorvin);
@@ -51,7 +51,7 @@ endif()
 
 file(READ "${PAGE}/loader.js" loader)
 file(WRITE "${SITE}/loader.js"
-     "// Written by the build (web/make_site.cmake): the programs in this site.\n"
+     "// Written by the build (src/hosts/page/make_site.cmake): the programs in this site.\n"
      "var QuorvinPrograms = ${programs};\n" "${loader}")
 
 # The build: every file of the site but the service worker itself.
@@ -74,7 +74,7 @@ string(SUBSTRING "${build}" 0 16 build)
 
 file(READ "${PAGE}/service_worker.js" worker)
 file(WRITE "${SITE}/service_worker.js"
-     "// Written by the build (web/make_site.cmake): this build of the site.\n"
+     "// Written by the build (src/hosts/page/make_site.cmake): this build of the site.\n"
      "var QuorvinSite = {\n"
      "  build: '${build}',\n"
      "  programs: ${programs},\n"

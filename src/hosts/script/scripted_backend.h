@@ -1,6 +1,7 @@
-// The backend of tests and benchmarks: keys come from a script, time is a
-// virtual millisecond clock (Delay costs no real time), and the screen is read
-// straight from the buffer (graphics.h).
+// The backend of tests and benchmarks, in place of a host and the pacing
+// policy: keys come from a script, time is a virtual clock (virtual_clock.h;
+// Delay costs no real time), and the screen is read straight from the buffer
+// (graphics.h).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/script/virtual_clock.h"
 #include "platform/backend.h"
 
 namespace quorvin {
@@ -62,7 +64,7 @@ class ScriptedBackend : public Backend {
   void ActOnPendingStop() override;
   TimeOfDay Now() override;
   // The virtual clock: the delays and the polls' time so far.
-  std::uint64_t Milliseconds() override { return elapsed_ms_ + polled_ms_; }
+  std::uint64_t Milliseconds() override { return clock_.NowMs(); }
   void NothingDueBefore(std::uint64_t ms) override { due_ms_ = ms; }
 
  private:
@@ -81,11 +83,11 @@ class ScriptedBackend : public Backend {
   bool graphics_fails_ = false;
   bool open_ = false;
   TimeOfDay start_time_{};
+  VirtualClock clock_;
   std::uint64_t elapsed_ms_ = 0;
   int poll_count_ = 0;
   int serve_count_ = 0;
   std::uint32_t poll_ms_ = 0;
-  std::uint64_t polled_ms_ = 0;
   bool rests_until_due_ = false;
   std::uint64_t due_ms_ = 0;
 };

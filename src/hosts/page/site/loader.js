@@ -8,7 +8,7 @@
 // toolchain's message. Once the program runs, the site is kept for visits
 // without a connection (service_worker.js), and the page says when a new
 // build of it has been fetched.
-// The build writes QuorvinPrograms before this (web/make_site.cmake).
+// The build writes QuorvinPrograms before this (src/hosts/page/make_site.cmake).
 'use strict';
 
 (function() {

@@ -2,15 +2,17 @@
 #include <csignal>
 
 #include "driver/program.h"
+#include "hosts/window/window_host.h"
 #include "platform/backend.h"
-#include "platform/sdl_backend.h"
+#include "platform/pacing.h"
 
 int main(int argc, char** argv) {
   // A console line that nobody reads (standard output a pipe whose reader
   // has gone) is simply lost: the exit code stays the program's own.
   std::signal(SIGPIPE, SIG_IGN);
-  quorvin::SdlBackend backend;
-  quorvin::SetBackend(&backend);
+  quorvin::WindowHost window;
+  quorvin::Pacer pacer(window);
+  quorvin::SetBackend(&pacer);
   const int code = quorvin::RunProgram(argc, argv);
   quorvin::SetBackend(nullptr);
   return code;
