@@ -15,9 +15,11 @@
 #  - the processor time of the pages that only wait for a key (idle_cpu.sh);
 #  - when the browser version is built (scripts/web.sh build), its run loop
 #    against the window's and its processor time while it waits, in headless
-#    Chromium (web_bench.sh), and how fast the page loads: the bytes of a
-#    first visit and the time to its first frame, throttled to 1.6 Mbit/s
-#    too, and offline from the service worker's cache (web_load_bench.mjs).
+#    Chromium (web_bench.sh); the step alone on WebAssembly SIMD against the
+#    native one, the bound of the page's rate (web_step_bench.sh); and how
+#    fast the page loads: the bytes of a first visit and the time to its
+#    first frame, throttled to 1.6 Mbit/s too, and offline from the service
+#    worker's cache (web_load_bench.mjs).
 # In the rows after the generation step's, the two time columns are the ones
 # the row names in parentheses, and the ratio is the first over the second.
 # Build output and the benchmarks' own reports go to stderr. Without Xvfb and
@@ -65,6 +67,7 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
   web=${WEB_BUILD:-$root/build/web}
   if [ -f "$web/site/index.html" ] && command -v node > /dev/null && [ -x /usr/bin/chromium ]; then
     "$root/bench/web_bench.sh" "$web" "$build" "${WINDOW_SECONDS:-3}" "${WEB_RUNS:-5}"
+    "$root/bench/web_step_bench.sh" "$web" "$build" "${WEB_RUNS:-5}"
     timeout 600 node "$root/bench/web_load_bench.mjs" "$web/site" "${WEB_RUNS:-5}"
   else
     echo "no browser build in $web (scripts/web.sh build), Node.js or Chromium: no rows for the browser" >&2

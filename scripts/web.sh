@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser version of Quorvin.
 #   web.sh build   builds the site (the page, the program on WebAssembly SIMD and the
-#                  portable one, the converter, the compressed copies) into build/web/site/
+#                  portable one, the converter, the compressed copies) into build/web/site/,
+#                  and the step's benchmark on WebAssembly (bench/web_step_bench.sh)
 #   web.sh         builds it and serves it on http://127.0.0.1:8000/ (or the port in PORT)
 #   web.sh test    builds it, checks what Asyncify instruments
 #                  (tests/web/asyncify_check.sh) and tests it in Debian's
@@ -29,7 +30,8 @@ fi
 
 emcmake cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVIN_BUILD_WEB=ON \
   -DQUORVIN_BUILD_SDL=OFF -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target quorvin_site -j"$(nproc)"
+# With the site, the step alone on WebAssembly for bench/web_step_bench.sh.
+cmake --build "$build" --target quorvin_site step_alone_bench -j"$(nproc)"
 echo "The site is in $build/site/"
 
 if [[ $command == serve ]]; then
