@@ -9,7 +9,7 @@
 #include "display/screen_text.h"
 #include "platform/graphics.h"
 #include "platform/program_state.h"
-#include "platform/vector_kernels.h"
+#include "vectors/vector_kernels.h"
 #include "world/screen_fit.h"
 #include "world/world.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/kernel_target.h"
+#include "vectors/kernel_target.h"
 
 namespace quorvin::redraw {
 

@@ -5,8 +5,8 @@
 
 #include "display/cells.h"
 #include "display/redraw_kernels.h"
-#include "platform/kernel_target.h"
 #include "platform/graphics.h"
+#include "vectors/kernel_target.h"
 #include "world/world.h"
 
 #if defined(QUORVIN_HAS_128_BIT_KERNELS)
@@ -18,7 +18,7 @@ namespace {
 #define QUORVIN_KERNEL QUORVIN_KERNEL_FOR("ssse3")
 #define QUORVIN_KERNEL_INLINE QUORVIN_KERNEL_INLINE_FOR("ssse3")
 
-#include "platform/vector_ops_128.inc"
+#include "vectors/vector_ops_128.inc"
 
 QUORVIN_KERNEL_INLINE Vec Table(const std::uint8_t* table16) {
   return Load(table16);

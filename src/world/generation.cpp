@@ -49,7 +49,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/vector_kernels.h"
+#include "vectors/vector_kernels.h"
 #include "world/generation_kernels.h"
 #include "world/world.h"
 

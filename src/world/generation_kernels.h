@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/kernel_target.h"
+#include "vectors/kernel_target.h"
 #include "world/world.h"
 
 namespace quorvin::step {

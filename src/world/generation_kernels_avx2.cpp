@@ -1,6 +1,6 @@
 // The step's kernels on AVX2: 32 cells of ages at a time, four rows of bits
 // at a time; used only where the processor has AVX2.
-#include "platform/kernel_target.h"
+#include "vectors/kernel_target.h"
 #include "world/generation_kernels.h"
 
 #if defined(QUORVIN_HAS_256_BIT_KERNELS)
@@ -17,7 +17,7 @@ namespace {
 #define QUORVIN_KERNEL QUORVIN_KERNEL_FOR("avx2")
 #define QUORVIN_KERNEL_INLINE QUORVIN_KERNEL_INLINE_FOR("avx2")
 
-#include "platform/vector_ops_256.inc"
+#include "vectors/vector_ops_256.inc"
 
 QUORVIN_KERNEL_INLINE Vec Expand(std::uint32_t bits) {
   // Byte k / 8 of the bits into lane k, then each lane's own bit picked out.

@@ -1,7 +1,7 @@
 // The step's kernels on SSSE3: 16 cells of ages at a time, four rows of bits
 // at a time (two for the rule). In the browser build WebAssembly's SIMD runs
 // them.
-#include "platform/kernel_target.h"
+#include "vectors/kernel_target.h"
 #include "world/generation_kernels.h"
 
 #if defined(QUORVIN_HAS_128_BIT_KERNELS)
@@ -18,7 +18,7 @@ namespace {
 #define QUORVIN_KERNEL QUORVIN_KERNEL_FOR("ssse3")
 #define QUORVIN_KERNEL_INLINE QUORVIN_KERNEL_INLINE_FOR("ssse3")
 
-#include "platform/vector_ops_128.inc"
+#include "vectors/vector_ops_128.inc"
 
 QUORVIN_KERNEL_INLINE Vec Expand(std::uint32_t bits) {
   // Byte k / 8 of the bits into lane k, then each lane's own bit picked out.

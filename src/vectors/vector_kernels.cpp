@@ -1,4 +1,4 @@
-#include "platform/vector_kernels.h"
+#include "vectors/vector_kernels.h"
 
 namespace quorvin {
 
