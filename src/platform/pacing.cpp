@@ -103,7 +103,7 @@ void Pacer::TakeKey(const KeyEvent& event, bool repeat) {
         host_.KeyBytesQueued(result.bytes());
       break;
     case KeyAction::CtrlBreak:
-      BreakProgram();
+      BreakProgram();  // ends the program: never returns
     case KeyAction::ToggleFullScreen:
       if (!repeat) {
         host_.ToggleFullScreen();
