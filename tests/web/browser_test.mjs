@@ -17,8 +17,8 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {chosenEngines, EngineNames, launchEngine} from './engines.mjs';
-import {clickButton, devicePixels, EditorWorld, holdButton, openFreshProfile, openWithWorld,
-        serveSite, stopServer, tapButton, waitFor, waitForHelpPage, WaitLimit}
+import {clickButton, decodedPng, devicePixels, EditorWorld, holdButton, openFreshProfile,
+        openWithWorld, serveSite, stopServer, tapButton, waitFor, waitForHelpPage, WaitLimit}
     from './page_support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -156,6 +156,19 @@ async function screenRows(page, firstRow, rowCount) {
     const data = canvas.getContext('2d').getImageData(0, top, 640, count).data;
     return Array.from(data);
   }, [firstRow, rowCount]);
+}
+
+// Waits until the screen has changed by itself three times, between looks at
+// it: the program runs a world.
+async function waitForScreenChanges(page, description) {
+  let before = await screenRows(page, 0, 480);
+  let changes = 0;
+  await waitFor(description, async () => {
+    const now = await screenRows(page, 0, 480);
+    if (now.some((value, i) => value !== before[i])) ++changes;
+    before = now;
+    return changes >= 3;
+  });
 }
 
 async function titleRowColours(page) {
@@ -323,21 +336,11 @@ for (const way of PrintScreenWays) {
                                           way.press(page)]);
     check(/^quorvin-\d{4}-\d\d-\d\d-\d{6}\.png$/.test(download.suggestedFilename()),
           `name ${download.suggestedFilename()}`);
-    const png = await readFile(await download.path());
-    const same = await page.evaluate(async (bytes) => {
-      const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
-      const copy = document.createElement('canvas');
-      copy.width = image.width;
-      copy.height = image.height;
-      const context = copy.getContext('2d');
-      context.drawImage(image, 0, 0);
-      const shot = context.getImageData(0, 0, copy.width, copy.height).data;
-      const screen = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
-      if (image.width !== 640 || image.height !== 480) return `size ${image.width} x ${image.height}`;
-      for (let i = 0; i < screen.length; ++i) if (shot[i] !== screen[i]) return `byte ${i}`;
-      return 'same';
-    }, Array.from(png));
-    check(same === 'same', `the screenshot differs from the canvas: ${same}`);
+    const shot = await decodedPng(page, await readFile(await download.path()));
+    check(shot.width === 640 && shot.height === 480,
+          `the screenshot differs from the canvas: size ${shot.width} x ${shot.height}`);
+    const difference = (await screenRows(page, 0, 480)).findIndex((byte, i) => byte !== shot.rgba[i]);
+    check(difference === -1, `the screenshot differs from the canvas: byte ${difference}`);
   });
 }
 
@@ -358,14 +361,7 @@ test('?world=glider-gun.wld runs the example world', async (page, address) => {
   await waitForHelpPage(page);
   await page.keyboard.press('Space');
   // The world runs: the screen keeps changing by itself.
-  let before = await screenRows(page, 0, 480);
-  let changes = 0;
-  await waitFor('three generations drawn', async () => {
-    const now = await screenRows(page, 0, 480);
-    if (now.some((value, i) => value !== before[i])) ++changes;
-    before = now;
-    return changes >= 3;
-  });
+  await waitForScreenChanges(page, 'three generations drawn');
   await page.keyboard.press('Control+c');
   const end = await waitForEnd(page);
   check(end.code === 255, `exit code ${end.code}`);
@@ -1159,14 +1155,7 @@ test('Open NAME starts the program on that world: after a yes while it runs, at 
        await waitForHelpPage(page);
        check(await page.textContent('#address-message') === '', 'a message for a world it has');
        await page.keyboard.press('Space');
-       let before = await screenRows(page, 0, 480);
-       let changes = 0;
-       await waitFor('the world running', async () => {
-         const now = await screenRows(page, 0, 480);
-         if (now.some((value, i) => value !== before[i])) ++changes;
-         before = now;
-         return changes >= 3;
-       });
+       await waitForScreenChanges(page, 'the world running');
        await page.keyboard.press('Control+c');
        check((await waitForEnd(page)).code === 255, 'Ctrl+C did not end the program');
        // The program ended: Open opens at once, and it is the world named.
@@ -2218,14 +2207,7 @@ test('with touch alone on a phone, a visitor runs the glider gun, changes its st
        await tapButton(page, 'Space');
        await typeOnDeviceKeyboard('glider-gun.wld');
        await page.tap('#screen');
-       let before = await screenRows(page, 0, 480);
-       let changes = 0;
-       await waitFor('the glider gun running', async () => {
-         const now = await screenRows(page, 0, 480);
-         if (now.some((value, i) => value !== before[i])) ++changes;
-         before = now;
-         return changes >= 3;
-       });
+       await waitForScreenChanges(page, 'the glider gun running');
        // Crosses, twice the delay, the editor: a cell toggled, the world saved.
        await tapButton(page, 'Space');
        await tapButton(page, '+');

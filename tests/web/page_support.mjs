@@ -219,7 +219,12 @@ export async function openFreshProfile(page) {
 // The device pixels of the part `clip` (CSS pixels, whole ones) of the
 // page as drawn: {width, height, rgba}.
 export async function devicePixels(page, clip) {
-  const png = await page.screenshot({clip});
+  return decodedPng(page, await page.screenshot({clip}));
+}
+
+// The pixels of the PNG file `png` (a Buffer), decoded by the page's
+// browser: {width, height, rgba}.
+export async function decodedPng(page, png) {
   return page.evaluate(async (bytes) => {
     const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
     const copy = document.createElement('canvas');
