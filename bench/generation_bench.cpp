@@ -40,10 +40,8 @@ void TenGliders() {
 
 std::vector<Scene> Scenes() {
   std::vector<Scene> scenes;
-  scenes.push_back(
-      Prepare("young_soup", "young soup 255 x 256, gens 0-1000", 255, 256, [] { Soup(); }));
-  scenes.push_back(Prepare(
-      "ash", "its ash, gens 10000-11000", 255, 256, [] { Soup(); }, 10000));
+  scenes.push_back(YoungSoup("young_soup", "young soup 255 x 256, gens 0-1000"));
+  scenes.push_back(SoupAsh("ash", "its ash, gens 10000-11000"));
   scenes.push_back(Prepare("gliders", "ten gliders 255 x 256", 255, 256, TenGliders));
   scenes.push_back(Prepare("soup_80x60", "soup 80 x 60, gens 0-1000", 80, 60, [] { Soup(777); }));
   scenes.push_back(Prepare("soup_1x4000", "soup 1 x 4000, gens 0-1000", 1, 4000, [] { Soup(99); }));

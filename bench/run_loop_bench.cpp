@@ -52,9 +52,8 @@ namespace {
 constexpr int Cycles = 1000;
 
 std::vector<Scene> Scenes() {
-  const auto soup = [] { Soup(); };
-  return {Prepare("soup", "young soup, gens 0-1000", 255, 256, soup),
-          Prepare("ash", "its ash, gens 10000-11000", 255, 256, soup, 10000)};
+  return {YoungSoup("soup", "young soup, gens 0-1000"),
+          SoupAsh("ash", "its ash, gens 10000-11000")};
 }
 
 // Graphics on the scripted backend, as the program starts them.

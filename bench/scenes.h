@@ -55,6 +55,15 @@ Scene Prepare(std::string name, std::string label, std::uint16_t w, std::uint16_
   return scene;
 }
 
+// The young soup most benchmarks share (255 x 256, the default seed, from
+// generation 0), and its ash: the same soup 10000 generations on.
+inline Scene YoungSoup(std::string name, std::string label) {
+  return Prepare(std::move(name), std::move(label), 255, 256, [] { Soup(); });
+}
+inline Scene SoupAsh(std::string name, std::string label) {
+  return Prepare(std::move(name), std::move(label), 255, 256, [] { Soup(); }, 10000);
+}
+
 // Puts the scene's cells, counts and generation back into a world of its
 // size (the grids written directly, after the counts the last steps left
 // behind are brought up to date).

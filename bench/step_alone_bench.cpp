@@ -50,11 +50,8 @@ int main(int argc, char** argv) {
     }
     quorvin::ActiveStepKernels = quorvin::StepKernels::Ssse3;
   }
-  // The worlds of generation_bench's young soup and its ash.
-  const quorvin::Scene soup =
-      quorvin::Prepare("young_soup", "", 255, 256, [] { quorvin::Soup(); });
-  const quorvin::Scene ash =
-      quorvin::Prepare("ash", "", 255, 256, [] { quorvin::Soup(); }, 10000);
+  const quorvin::Scene soup = quorvin::YoungSoup("young_soup", "");
+  const quorvin::Scene ash = quorvin::SoupAsh("ash", "");
   for (const quorvin::Scene* scene : {&soup, &ash})
     std::printf("%s %.3f\n", scene->name.c_str(), MedianMicrosecondsPerGeneration(*scene));
   return 0;
