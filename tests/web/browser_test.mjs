@@ -2288,12 +2288,15 @@ const TestLimit = 240000;
 // Closing a test's context, or the engine, takes no longer than this.
 const CloseLimit = 30000;
 
-// `promise`, or a rejection once `limitMs` have passed.
+// What withinLimit rejects with when the time is up.
+class TimeLimitPassed extends Error {}
+
+// `promise`, or a rejection with TimeLimitPassed once `limitMs` have passed.
 function withinLimit(promise, limitMs, what) {
   let timer;
   const expired = new Promise((resolve, reject) => {
-    timer = setTimeout(() => reject(new Error(`${what} did not end within ${limitMs / 1000} s`)),
-                       limitMs);
+    timer = setTimeout(
+        () => reject(new TimeLimitPassed(`${what} did not end within ${limitMs / 1000} s`)), limitMs);
   });
   return Promise.race([promise, expired]).finally(() => clearTimeout(timer));
 }
@@ -2343,15 +2346,13 @@ async function runEngine(engineName, chosen) {
         await withinLimit((async () => {
           page = await engine.newPage({phone});
           await body(page, address);
-        })(), TestLimit, 'the test').catch((error) => {
-          hung = /did not end within/.test(error.message);
-          throw error;
-        });
-        const errors = await page.context().pageErrors();
-        check(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+          const errors = await page.context().pageErrors();
+          check(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+        })(), TestLimit, 'the test');
         ++counts.passed;
         console.log(`ok: ${engineName}: ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
       } catch (error) {
+        hung = error instanceof TimeLimitPassed;
         ++counts.failed;
         console.log(`FAILED: ${engineName}: ${name}\n  ${error.message}`);
         if (page && !hung) {
