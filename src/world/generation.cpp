@@ -163,24 +163,25 @@ step::Planes CurrentPlanes() {
 #define QUORVIN_ACTIVE_KERNEL(call) \
   QUORVIN_IF_AVX2(call)             \
   QUORVIN_IF_SSSE3(call)            \
-  return step::portable::call;
+  return step::portable::call
 
 void LoadPlanes(const step::Planes& planes) {
-  QUORVIN_ACTIVE_KERNEL(LoadPlanes(planes))
+  QUORVIN_ACTIVE_KERNEL(LoadPlanes(planes));
 }
 void RecountYoung(const step::Planes& planes) {
-  QUORVIN_ACTIVE_KERNEL(RecountYoung(planes))
+  QUORVIN_ACTIVE_KERNEL(RecountYoung(planes));
 }
 bool CountsMatch(const step::Planes& planes) {
-  QUORVIN_ACTIVE_KERNEL(CountsMatch(planes, Counts))
+  QUORVIN_ACTIVE_KERNEL(CountsMatch(planes, Counts));
 }
-void WriteCounts(const step::Planes& planes){
-    QUORVIN_ACTIVE_KERNEL(WriteCounts(planes, Counts))} step::Listed
-    PlanNext(const step::Planes& planes) {
-  QUORVIN_ACTIVE_KERNEL(PlanNext(planes))
+void WriteCounts(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(WriteCounts(planes, Counts));
+}
+step::Listed PlanNext(const step::Planes& planes) {
+  QUORVIN_ACTIVE_KERNEL(PlanNext(planes));
 }
 void AgeListed(const step::Planes& planes, const step::Listed& listed) {
-  QUORVIN_ACTIVE_KERNEL(AgeListed(planes, listed))
+  QUORVIN_ACTIVE_KERNEL(AgeListed(planes, listed));
 }
 
 #undef QUORVIN_ACTIVE_KERNEL
