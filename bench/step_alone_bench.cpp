@@ -43,7 +43,12 @@ double MedianMicrosecondsPerGeneration(const quorvin::Scene& scene) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "ssse3") == 0) {
+  if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "best") != 0 &&
+                    std::strcmp(argv[1], "ssse3") != 0)) {
+    std::fprintf(stderr, "usage: step_alone_bench [best|ssse3]\n");
+    return 2;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "ssse3") == 0) {
     if (!quorvin::StepKernelsSupported(quorvin::StepKernels::Ssse3)) {
       std::fprintf(stderr, "this processor has no SSSE3\n");
       return 1;
