@@ -85,6 +85,7 @@ void EraseCell(std::uint16_t x, std::uint16_t y) {
 }
 
 void DrawCell(std::uint16_t x, std::uint16_t y) {
+  BringAgesUpToDate();
   const std::uint8_t age = Cells[CellIndex(x, y)];
   if (age != 0) {
     DrawLiveCell(x, y, age);
@@ -305,6 +306,7 @@ void UpdateDisplay() {
   // Status style draws no cell and leaves the display ages as they are. A
   // cell shown in 255 passes keeps its last colour and is not redrawn.
   bool ages_shown = false;
+  if (CurrentStyle != DrawStyle::Status) BringAgesUpToDate();
   if (BlocksFitScreen()) {
     ages_shown = RedrawBlocks();
   } else if (CurrentStyle != DrawStyle::Status) {

@@ -52,6 +52,7 @@ void SaveWorld() {
   world.width = WorldWidth;
   world.height = WorldHeight;
   world.live.resize(GridSize);
+  BringAgesUpToDate();
   for (std::uint16_t i = 0; i < GridSize; ++i)
     world.live[i] = Cells[i] != 0 ? 1 : 0;
   world.generation = Generation;

@@ -31,9 +31,13 @@
 // current: it is copied, not worked out. When a whole step is so, and the one before was
 // too, the world repeats every two generations for ever (the ash of a soup,
 // where all that moves blinks, or a world that stands still): a step then
-// only ages the chunks it listed two steps before, which are the same, with
-// the same cells alive. It works the rule out again now and then, to drop
-// from the lists the chunks whose cells have all reached MaxAge.
+// only takes the generation before as the current one. Its ages are left
+// behind, as the counts are, until something reads them
+// (BringAgesUpToDate): then the chunks listed on the way into the current
+// generation are aged once for every step since, which is the same at
+// every step, with the same cells alive. It works the rule out again now
+// and then, to drop from the lists the chunks whose cells have all reached
+// MaxAge.
 //
 // The wrap rule of the torus: the rows above the first and below the last
 // are copies of the last and the first row, and the columns left of the first
@@ -103,6 +107,9 @@ struct StepState {
   std::uint32_t steps_repeated = 0;
   std::uint32_t repeat_length = ShortestRepeat;
   std::uint32_t steps_since_young_counted = 0;
+  // Repeated steps since Cells last held the current generation's ages
+  // (counted up to MaxAge: more are as many).
+  std::uint32_t ages_behind = 0;
   // Where everything lies in the working room, and where the planes, the
   // marks and the lists start.
   step::Layout layout = {};
@@ -146,24 +153,25 @@ step::Planes CurrentPlanes() {
           &layout};
 }
 
-// The active set's kernel, called by name: not through a pointer, so that the
+// The kernel of a set, called by name: not through a pointer, so that the
 // browser build's Asyncify sees that it never waits.
 #if defined(QUORVIN_HAS_256_BIT_KERNELS)
-#define QUORVIN_IF_AVX2(call) \
-  if (ActiveStepKernels == StepKernels::Avx2) return step::avx2::call;
+#define QUORVIN_IF_AVX2(kernels, call) \
+  if ((kernels) == StepKernels::Avx2) return step::avx2::call;
 #else
-#define QUORVIN_IF_AVX2(call)
+#define QUORVIN_IF_AVX2(kernels, call)
 #endif
 #if defined(QUORVIN_HAS_128_BIT_KERNELS)
-#define QUORVIN_IF_SSSE3(call) \
-  if (ActiveStepKernels == StepKernels::Ssse3) return step::ssse3::call;
+#define QUORVIN_IF_SSSE3(kernels, call) \
+  if ((kernels) == StepKernels::Ssse3) return step::ssse3::call;
 #else
-#define QUORVIN_IF_SSSE3(call)
+#define QUORVIN_IF_SSSE3(kernels, call)
 #endif
-#define QUORVIN_ACTIVE_KERNEL(call) \
-  QUORVIN_IF_AVX2(call)             \
-  QUORVIN_IF_SSSE3(call)            \
+#define QUORVIN_KERNEL_OF(kernels, call) \
+  QUORVIN_IF_AVX2(kernels, call)         \
+  QUORVIN_IF_SSSE3(kernels, call)        \
   return step::portable::call
+#define QUORVIN_ACTIVE_KERNEL(call) QUORVIN_KERNEL_OF(ActiveStepKernels, call)
 
 void LoadPlanes(const step::Planes& planes) {
   QUORVIN_ACTIVE_KERNEL(LoadPlanes(planes));
@@ -183,8 +191,17 @@ step::Listed PlanNext(const step::Planes& planes) {
 void AgeListed(const step::Planes& planes, const step::Listed& listed) {
   QUORVIN_ACTIVE_KERNEL(AgeListed(planes, listed));
 }
+// The lists are read by the kernels that made them.
+void AgeListedOver(StepKernels kernels, const step::Planes& planes, const step::Listed& listed,
+                   std::uint32_t years) {
+  if (years == 1) {
+    QUORVIN_KERNEL_OF(kernels, AgeListed(planes, listed));
+  }
+  QUORVIN_KERNEL_OF(kernels, AgeListedOver(planes, listed, years));
+}
 
 #undef QUORVIN_ACTIVE_KERNEL
+#undef QUORVIN_KERNEL_OF
 #undef QUORVIN_IF_SSSE3
 #undef QUORVIN_IF_AVX2
 
@@ -286,17 +303,19 @@ void FullStep() {
   }
 }
 
-// The world repeats: the chunks listed two steps before aged again, and the
-// generation before becomes the current one.
+// The world repeats: the generation before becomes the current one, with
+// the lists of the full step that last made it. Its ages are left for
+// BringAgesUpToDate.
 void RepeatedStep() {
-  AgeListed(CurrentPlanes(), state.listed[state.lists_index]);
   std::swap(state.alive, state.previous);
   state.lists_index = 1 - state.lists_index;
+  state.ages_behind = std::min<std::uint32_t>(state.ages_behind + 1, MaxAge);
 }
 
-// Back to full steps, with the young bits made exact again (a repeating
-// world does not keep them).
+// Back to full steps, with the ages brought on and the young bits made
+// exact again (a repeating world does not keep them).
 void StopRepeating() {
+  BringAgesUpToDate();
   state.repeating = false;
   state.quiet_steps = 0;
   RecountYoung(CurrentPlanes());
@@ -347,8 +366,21 @@ void NextGeneration() {
   CountGeneration();
 }
 
+void BringAgesUpToDate() {
+  if (state.ages_behind == 0) return;
+  // The chunks in which any cell's age differs now from what Cells holds
+  // are those listed on the way into the current generation: every cell
+  // that changes in a repeating world changes at every step.
+  step::Planes planes = CurrentPlanes();
+  const std::uint32_t current = 1 - state.lists_index;
+  planes.lists = state.lists + current * state.layout.list_bytes;
+  AgeListedOver(state.quiet_kernels, planes, state.listed[current], state.ages_behind);
+  state.ages_behind = 0;
+}
+
 void BringCountsUpToDate() {
   if (!state.counts_behind) return;
+  BringAgesUpToDate();
   WriteCounts(CurrentPlanes());
   state.counts_behind = false;
 }
@@ -361,6 +393,7 @@ namespace step {
 
 void ForgetPlanes() {
   state.counts_behind = false;
+  state.ages_behind = 0;
 }
 
 }  // namespace step

@@ -7,7 +7,8 @@
 namespace quorvin {
 
 // Advances the world by one generation. Counts must match Cells on entry
-// (RecountNeighbours after any change made outside the step); it matches on return.
+// (RecountNeighbours after any change made outside the step); the step may
+// leave both behind (BringAgesUpToDate, BringCountsUpToDate).
 void NextGeneration();
 
 // The instruction sets the step has kernels for. All give the same results.

@@ -139,6 +139,9 @@ void ForgetPlanes();
 //                   the copied rows, `young` carried on, and the lists of
 //                   the chunks in which a cell is born, dies or grows older
 //   AgeListed       the new ages into Cells from such lists
+//   AgeListedOver   the ages `years` (2..MaxAge) generations on from the
+//                   lists of the current generation of a world that
+//                   repeats every two
 #define QUORVIN_STEP_KERNELS_OF(set)                                  \
   namespace set {                                                     \
   void LoadPlanes(const Planes& planes);                              \
@@ -147,6 +150,8 @@ void ForgetPlanes();
   void WriteCounts(const Planes& planes, std::uint8_t* counts);       \
   Listed PlanNext(const Planes& planes);                              \
   void AgeListed(const Planes& planes, const Listed& listed);         \
+  void AgeListedOver(const Planes& planes, const Listed& listed,      \
+                     std::uint32_t years);                            \
   }
 QUORVIN_STEP_KERNELS_OF(portable)
 #if defined(QUORVIN_HAS_128_BIT_KERNELS)

@@ -79,6 +79,7 @@ void FreeWorld() {
 }
 
 void ClearWorld() {
+  step::ForgetPlanes();
   std::memset(Cells, 0, GridSize);
   ClearShown();
   RecountNeighbours();
@@ -99,6 +100,7 @@ std::uint64_t ShownClears() {
 }
 
 void RecountNeighbours() {
+  BringAgesUpToDate();
   step::ForgetPlanes();
   std::memset(Counts, 0, GridSize);
   for (std::uint16_t x = 1; x <= WorldWidth; ++x) {
@@ -120,6 +122,7 @@ void AddToNeighbours(std::uint8_t* grid, std::uint16_t x, std::uint16_t y, std::
 }
 
 bool CellAlive(std::uint16_t x, std::uint16_t y) {
+  BringAgesUpToDate();
   return Cells[CellIndex(x, y)] != 0;
 }
 
@@ -149,6 +152,7 @@ std::uint16_t CellIndex(std::uint16_t x, std::uint16_t y) {
 
 void CopyGrid(const std::uint8_t* source, std::uint8_t* destination) {
   if (source == Counts || destination == Counts) BringCountsUpToDate();
+  if (source == Cells) BringAgesUpToDate();
   std::memcpy(destination, source, GridSize);
 }
 

@@ -23,7 +23,9 @@ extern std::int32_t Generation;
 // Milliseconds waited at the start of every cycle of the run loop.
 extern std::uint16_t StepDelay;
 
-// Age of every cell: 0 dead, 1..255 alive.
+// Age of every cell: 0 dead, 1..255 alive. The generation step may leave
+// it behind in a world that repeats: after a step, call BringAgesUpToDate
+// before reading Cells other than through the operations below.
 extern std::uint8_t* Cells;
 // Display age of every cell, kept by the redraw pass: 0 means not on screen.
 extern std::uint8_t* Shown;
@@ -39,10 +41,13 @@ extern std::uint8_t* NextCounts;
 // StepScratchBytes(WorldWidth, WorldHeight) bytes.
 extern std::uint8_t* StepScratch;
 
-// Writes out the counts the generation steps since the last call have left
-// behind, so that Counts matches Cells again (or, had Counts been stale when
-// they began, holds what the steps made of it). Until the next step, Counts
-// and Cells may then be read and written directly.
+// Writes out the ages the generation steps since the last call have left
+// behind. Until the next step, Cells may then be read directly.
+void BringAgesUpToDate();
+// Writes out the ages and the counts the generation steps since the last
+// call have left behind, so that Counts matches Cells again (or, had Counts
+// been stale when they began, holds what the steps made of it). Until the
+// next step, Counts and Cells may then be read and written directly.
 void BringCountsUpToDate();
 
 // Size of the generation step's working room for a world of w x h cells.

@@ -58,6 +58,7 @@ void LoadIntoStore(const WorldImage& world) {
 
 std::vector<std::uint8_t> StoreCells() {
   std::vector<std::uint8_t> cells(GridSize);
+  BringAgesUpToDate();
   for (std::size_t i = 0; i < cells.size(); ++i)
     cells[i] = Cells[i] != 0 ? 1 : 0;
   return cells;
@@ -65,6 +66,7 @@ std::vector<std::uint8_t> StoreCells() {
 
 std::size_t StorePopulation() {
   std::size_t population = 0;
+  BringAgesUpToDate();
   for (std::size_t i = 0; i < GridSize; ++i)
     population += Cells[i] != 0;
   return population;

@@ -79,7 +79,9 @@ std::string FirstDifference(const std::vector<std::uint8_t>& expected,
 }
 
 // A fingerprint of the ages (FNV-1a).
+// Brought up to date first, as every reader of them after a step does.
 std::uint64_t AgesFingerprint() {
+  BringAgesUpToDate();
   std::uint64_t hash = 14695981039346656037u;
   for (std::uint16_t i = 0; i < GridSize; ++i)
     hash = (hash ^ Cells[i]) * 1099511628211u;
@@ -92,10 +94,13 @@ using BetweenSteps = std::function<void(int step, bool fast)>;
 
 // Steps the world `steps` times with the reference, keeping a fingerprint of
 // the ages after every step, then as many times from the same start with
-// NextGeneration, looking only at Cells on the way: the ages must match
-// after every step, and Counts, Cells and Generation when Counts is brought
-// up to date at the end. The world is left at the fast step's result.
-::testing::AssertionResult RunsAlike(int steps, const BetweenSteps& between = nullptr) {
+// NextGeneration, looking only at Cells on the way, after every
+// `ages_read_every`-th step (the fast step may leave the ages behind
+// meanwhile): the ages must match there, and Counts, Cells and Generation
+// when Counts is brought up to date at the end. The world is left at the
+// fast step's result.
+::testing::AssertionResult RunsAlike(int steps, const BetweenSteps& between = nullptr,
+                                     int ages_read_every = 1) {
   const Snapshot start = Take();
   std::vector<std::uint64_t> ages;
   for (int step = 0; step < steps; ++step) {
@@ -108,6 +113,7 @@ using BetweenSteps = std::function<void(int step, bool fast)>;
   for (int step = 0; step < steps; ++step) {
     NextGeneration();
     if (between) between(step, true);
+    if ((step + 1) % ages_read_every != 0) continue;
     if (AgesFingerprint() != ages[static_cast<std::size_t>(step)]) {
       return ::testing::AssertionFailure() << "ages differ after step " << step;
     }
@@ -382,6 +388,50 @@ TEST_P(FastStepTest, WorldsThatRepeat) {
   }
   NewWorld(40, 30);
   EXPECT_TRUE(RunsAlike(300)) << "empty";
+}
+
+// A repeating world's ages left behind for a while: read after every
+// `gap` steps, across MaxAge and beyond, with the world edited or the
+// kernels changed in between, unread.
+TEST_P(FastStepTest, AgesLeftBehindWhileTheWorldRepeats) {
+  const std::vector<std::pair<int, int>> blinker = {{0, 0}, {1, 0}, {2, 0}};
+  const std::vector<std::pair<int, int>> block = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  const auto blinkers_and_blocks = [&](int w, int h) {
+    for (int y = 2; y + 3 < h; y += 5) {
+      for (int x = 2; x + 3 < w; x += 6) {
+        for (auto [dx, dy] : (x + y) % 3 == 0 ? block : blinker)
+          SetCell(static_cast<std::uint16_t>(x + dx), static_cast<std::uint16_t>(y + dy));
+      }
+    }
+    RecountNeighbours();
+  };
+  for (int gap : {2, 3, 7, 254, 255, 256, 1000}) {
+    NewWorld(70, 31);
+    blinkers_and_blocks(70, 31);
+    EXPECT_TRUE(RunsAlike(1000, nullptr, gap)) << "blinkers and blocks, gap " << gap;
+    // A soup on its way to ash, and then the ash.
+    NewWorld(64, 48);
+    Scatter(40);
+    EXPECT_TRUE(RunsAlike(1500, nullptr, gap)) << "soup, gap " << gap;
+  }
+  // An edit made through the world store's operations, and kernels changed,
+  // with the ages behind.
+  std::vector<StepKernels> sets;
+  for (StepKernels kernels : {StepKernels::Portable, StepKernels::Ssse3, StepKernels::Avx2}) {
+    if (StepKernelsSupported(kernels)) sets.push_back(kernels);
+  }
+  NewWorld(70, 31);
+  blinkers_and_blocks(70, 31);
+  int changes = 0;
+  const auto edit_and_change = [&](int step, bool fast) {
+    if (step % 150 == 100) {
+      SetCell(static_cast<std::uint16_t>(step % 67 + 1), 30);
+      RecountNeighbours();
+    }
+    if (fast && step % 60 == 45)
+      ActiveStepKernels = sets[static_cast<std::size_t>(++changes) % sets.size()];
+  };
+  EXPECT_TRUE(RunsAlike(900, edit_and_change, 40)) << "edited and kernels changed";
 }
 
 // Words worked out beside words copied from two generations before: still

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "world/world.h"
@@ -70,7 +72,10 @@ class GenerationTest : public ::testing::Test {
       SetCell(x, y);
     RecountNeighbours();
   }
-  static std::uint8_t Age(std::uint16_t x, std::uint16_t y) { return Cells[CellIndex(x, y)]; }
+  static std::uint8_t Age(std::uint16_t x, std::uint16_t y) {
+    BringAgesUpToDate();
+    return Cells[CellIndex(x, y)];
+  }
   // A grid's bytes, with Counts brought up to date first.
   static std::vector<std::uint8_t> Grid(const std::uint8_t* grid) {
     BringCountsUpToDate();
@@ -143,6 +148,62 @@ TEST_F(GenerationTest, TwoByTwoWorlds) {
     NextGeneration();
     EXPECT_EQ(Grid(Cells), (std::vector<std::uint8_t>{static_cast<std::uint8_t>(step + 1),
                                                       static_cast<std::uint8_t>(step + 1), 0, 0}));
+  }
+}
+
+// A world that repeats, stepped with nothing read: the world store's
+// operations see the ages the step left behind, not the stale bytes.
+TEST_F(GenerationTest, TheStoresOperationsSeeTheAgesTheStepLeftBehind) {
+  const std::vector<std::pair<std::uint16_t, std::uint16_t>> blinker_and_block = {
+      {2, 3}, {3, 3}, {4, 3}, {7, 6}, {8, 6}, {7, 7}, {8, 7}};
+  struct Operation {
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> cells_seen;
+  };
+  const Operation operations[] = {
+      {"CellAlive",
+       [] {
+         std::vector<std::uint8_t> alive;
+         for (std::uint16_t y = 1; y <= WorldHeight; ++y)
+           for (std::uint16_t x = 1; x <= WorldWidth; ++x)
+             alive.push_back(CellAlive(x, y) ? 1 : 0);
+         return alive;
+       }},
+      {"CopyGrid",
+       [] {
+         CopyGrid(Cells, NextCounts);
+         return std::vector<std::uint8_t>(NextCounts, NextCounts + GridSize);
+       }},
+      {"RecountNeighbours",
+       [] {
+         RecountNeighbours();
+         return std::vector<std::uint8_t>(Cells, Cells + GridSize);
+       }},
+  };
+  for (int steps : {11, 12, 300}) {
+    ModelWorld model{10, 9, std::vector<std::uint8_t>(90, 0)};
+    for (auto [x, y] : blinker_and_block)
+      model.ages[static_cast<std::size_t>((y - 1) * 10 + (x - 1))] = 1;
+    for (int step = 0; step < steps; ++step)
+      model.Step();
+    for (const Operation& operation : operations) {
+      Load(10, 9, blinker_and_block);
+      for (int step = 0; step < steps; ++step)
+        NextGeneration();
+      std::vector<std::uint8_t> expected = model.ages;
+      if (operation.name == std::string("CellAlive")) {
+        for (std::uint8_t& age : expected)
+          age = age != 0 ? 1 : 0;
+      }
+      EXPECT_EQ(operation.cells_seen(), expected) << operation.name << " after " << steps;
+      EXPECT_EQ(Grid(Counts), model.Counts()) << operation.name << " after " << steps;
+    }
+    Load(10, 9, blinker_and_block);
+    for (int step = 0; step < steps; ++step)
+      NextGeneration();
+    ClearWorld();
+    EXPECT_EQ(std::vector<std::uint8_t>(Cells, Cells + GridSize), std::vector<std::uint8_t>(90, 0))
+        << "ClearWorld after " << steps;
   }
 }
 
