@@ -80,6 +80,13 @@ void NaiveNextGeneration() {
   Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(Generation) + 1u);
 }
 
+// The fast step with its ages read after every step, as the styles that
+// draw cells read them: a repeating world's ages are otherwise left behind.
+void NextGenerationAgesRead() {
+  NextGeneration();
+  BringAgesUpToDate();
+}
+
 // One memcpy of a grid of 255 x 256 bytes (64 KiB) into another.
 void Floor(benchmark::State& state) {
   constexpr std::size_t Bytes = 255 * 256;
@@ -159,6 +166,15 @@ void PrintTable(std::FILE* out, const MedianReporter& reporter, const std::vecto
                  ", against the floor (step us/gen; one memcpy of the 255 x 256 grid, 64 KiB, us)",
              FormatMicroseconds(measured), FormatMicroseconds(floor), measured / floor);
   }
+  for (const Scene& scene : scenes) {
+    const double read = time(scene, "fast_ages_read");
+    if (read <= 0 || time(scene, "fast") <= 0) continue;
+    PrintRow(out,
+             scene.label + ", fast step with the ages read after every step, as the styles " +
+                 "that draw cells read them, against the step alone (read us/gen; alone us/gen)",
+             FormatMicroseconds(read), FormatMicroseconds(time(scene, "fast")),
+             read / time(scene, "fast"));
+  }
   if (ssse3 && time(soup, "ssse3") > 0 && time(soup, "fast") > 0) {
     PrintRow(out,
              soup.label + ", fast step, SSSE3 kernels against AVX2 (SSSE3 us/gen; AVX2 us/gen)",
@@ -187,6 +203,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((scene.name + "/fast").c_str(), quorvin::RunScene, scene,
                                  quorvin::NextGeneration, best)
         ->Unit(benchmark::kMicrosecond);
+    if (scene.name == "ash") {
+      benchmark::RegisterBenchmark((scene.name + "/fast_ages_read").c_str(), quorvin::RunScene,
+                                   scene, quorvin::NextGenerationAgesRead, best)
+          ->Unit(benchmark::kMicrosecond);
+    }
     if (best == quorvin::StepKernels::Avx2) {
       benchmark::RegisterBenchmark((scene.name + "/ssse3").c_str(), quorvin::RunScene, scene,
                                    quorvin::NextGeneration, quorvin::StepKernels::Ssse3)

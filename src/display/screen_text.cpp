@@ -1,6 +1,8 @@
 #include "display/screen_text.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -27,10 +29,15 @@ constexpr int GenerationColumn = 12;
 // While nothing else has drawn since, the next number is written only from
 // its first changed character on: that leaves the same pixels as writing it
 // whole, and in the Status style the number is most of what a cycle draws.
+// Held in a buffer of its own rather than a string: the page's build then
+// makes no unwinding path through this function, which every cycle calls.
 struct ShownGeneration {
-  std::string text;
+  std::array<char, 11> digits{};  // -2147483648 at the longest
+  std::size_t length = 0;
   std::uint64_t version_after = 0;
   bool valid = false;
+
+  std::string_view Text() const { return {digits.data(), length}; }
 };
 ShownGeneration shown_generation;
 
@@ -95,10 +102,14 @@ void ShowStatus(std::string_view file_name, std::uint16_t step_delay) {
 
 void ShowGeneration(std::int32_t generation) {
   SetColor(StatusColour);
-  std::string text = std::to_string(generation);
+  ShownGeneration next;
+  next.length = static_cast<std::size_t>(
+      std::to_chars(next.digits.data(), next.digits.data() + next.digits.size(), generation).ptr -
+      next.digits.data());
+  const std::string_view text = next.Text();
   std::size_t unchanged = 0;
   if (shown_generation.valid && shown_generation.version_after == ScreenVersion()) {
-    const std::string& shown = shown_generation.text;
+    const std::string_view shown = shown_generation.Text();
     unchanged = static_cast<std::size_t>(
         std::mismatch(text.begin(), text.end(), shown.begin(), shown.end()).first - text.begin());
   }
@@ -107,8 +118,10 @@ void ShowGeneration(std::int32_t generation) {
   // in column 22, short of "Step delay:". Written from a later character,
   // the box still ends where the whole number's would.
   WriteAt(static_cast<int>(GenerationColumn + unchanged) * CharW, AreaHeight,
-          std::string_view(text).substr(unchanged));
-  shown_generation = ShownGeneration{std::move(text), ScreenVersion(), true};
+          std::string_view(text.data() + unchanged, text.size() - unchanged));
+  next.version_after = ScreenVersion();
+  next.valid = true;
+  shown_generation = next;
 }
 
 void ResetScreenTextState() {

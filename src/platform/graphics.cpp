@@ -55,8 +55,15 @@ void WholeScreenChanged() {
 
 // Every operation needs graphics running: otherwise the program ends, the
 // way the classic graphics library ends a program that never initialised it.
+// The ending is a function of its own, never inlined: the message it builds
+// would otherwise give every operation a path that unwinds it, which in the
+// page's build makes each call from them a round trip through JavaScript.
+[[noreturn]] [[gnu::noinline]] void EndWithoutGraphics() {
+  EndProgram(1, "BGI Error: Graphics not initialized (use InitGraph)");
+}
+
 void RequireGraphics() {
-  if (!state.started) EndProgram(1, "BGI Error: Graphics not initialized (use InitGraph)");
+  if (!state.started) [[unlikely]] EndWithoutGraphics();
 }
 
 bool OnScreen(int x, int y) {

@@ -23,9 +23,10 @@ inline constexpr std::uint64_t TakeEventsIntervalUs = 4000;
 // for frames that fall due...
 inline constexpr std::uint64_t ClockLookIntervalUs = 100;
 // ...but reading the clock costs about as much as a short cycle's drawing
-// (and the page much more), so while polls come faster than that, only every
-// few of them look at it: at most this many.
-inline constexpr int MaxPollsPerClockLook = 16;
+// (and the page more than a whole cycle of a world that repeats), so while
+// polls come faster than that, only every few of them look at it: at most
+// this many (a tenth of a microsecond a cycle makes 26 us between looks).
+inline constexpr int MaxPollsPerClockLook = 256;
 // A program that does nothing but poll for a key rests, first this long, and
 // each further rest twice as long up to the longest; a key that comes starts
 // the rests again from the first.

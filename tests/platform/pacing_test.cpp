@@ -121,15 +121,18 @@ TEST_F(PacingTest, WhileTheProgramDrawsEventsAreTakenInEveryFourMilliseconds) {
   }
 }
 
-TEST_F(PacingTest, FastPollsLookAtTheClockOnlyEverySixteenth) {
+TEST_F(PacingTest, FastPollsLookAtTheClockAboutEveryTenthOfAMillisecond) {
   struct Case {
     std::uint64_t cycle_us;
     int most_reads_per_1000;  // of the polls
   };
-  // Polls faster than 100 us look at the clock every 16th; slower ones every
-  // time (besides the looks after taking in the events and showing frames).
-  const Case cases[] = {
-      {1, 1000 / MaxPollsPerClockLook + 2}, {50, 1000 / 2 + 20}, {250, 1000 + 70}};
+  // Polls faster than 100 us look at the clock once in 100-200 us of them,
+  // but at least every MaxPollsPerClockLook-th; slower ones every time
+  // (besides the looks after taking in the events and showing frames).
+  const Case cases[] = {{0, 1000 / MaxPollsPerClockLook + 2},
+                        {1, 1000 / ClockLookIntervalUs + 2},
+                        {50, 1000 / 2 + 20},
+                        {250, 1000 + 70}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.cycle_us) + " us a cycle");
     const int reads_before = host.ClockReads();
