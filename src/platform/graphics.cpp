@@ -63,7 +63,7 @@ void WholeScreenChanged() {
 }
 
 void RequireGraphics() {
-  if (!state.started) [[unlikely]] EndWithoutGraphics();
+  if (!state.started) EndWithoutGraphics();
 }
 
 bool OnScreen(int x, int y) {

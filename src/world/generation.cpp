@@ -193,8 +193,8 @@ void AgeListed(const step::Planes& planes, const step::Listed& listed) {
 }
 // The lists are read by the kernels that made them (in a build with only
 // the portable ones, those).
-void AgeListedOver([[maybe_unused]] StepKernels kernels, const step::Planes& planes, const step::Listed& listed,
-                   std::uint32_t years) {
+void AgeListedOver([[maybe_unused]] StepKernels kernels, const step::Planes& planes,
+                   const step::Listed& listed, std::uint32_t years) {
   if (years == 1) {
     QUORVIN_KERNEL_OF(kernels, AgeListed(planes, listed));
   }
