@@ -45,6 +45,12 @@ std::uint64_t Fingerprint(const std::uint8_t* grid) {
   return hash;
 }
 
+// The ages, brought up to date first as every reader of them after a step does.
+std::uint64_t AgesFingerprint() {
+  BringAgesUpToDate();
+  return Fingerprint(Cells);
+}
+
 // What one run saw: the ages after every step and operation, and Counts
 // after every operation that brings it up to date, as fingerprints.
 struct Run {
@@ -114,21 +120,24 @@ Run RunOperations(Bytes bytes, bool fast) {
         Counts[CellIndex(x, y)] = static_cast<std::uint8_t>(argument % 10);
         break;
       default: {
-        // Steps, as many as the operation says, on the kernels it says.
+        // Steps, as many as the operation says, on the kernels it says;
+        // the many steps of the last operation with the ages read only
+        // after them, as the style that draws no cell leaves them.
         ActiveStepKernels = sets[operation % sets.size()];
-        const int steps = operation % 16 == 15 ? 1 + argument % 64 : 1;
+        const bool many = operation % 16 == 15;
+        const int steps = many ? 1 + argument % 64 : 1;
         for (int step = 0; step < steps; ++step) {
           if (fast) {
             NextGeneration();
           } else {
             ReferenceNextGeneration();
           }
-          run.ages.push_back(Fingerprint(Cells));
+          if (!many) run.ages.push_back(AgesFingerprint());
         }
         break;
       }
     }
-    run.ages.push_back(Fingerprint(Cells));
+    run.ages.push_back(AgesFingerprint());
   }
   BringCountsUpToDate();
   run.counts.push_back(Fingerprint(Counts));
