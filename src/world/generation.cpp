@@ -191,8 +191,8 @@ step::Listed PlanNext(const step::Planes& planes) {
 void AgeListed(const step::Planes& planes, const step::Listed& listed) {
   QUORVIN_ACTIVE_KERNEL(AgeListed(planes, listed));
 }
-// The lists are read by the kernels that made them (in a build with only
-// the portable ones, those).
+// The lists are read by the kernels that made them. (A build without
+// vector kernels has only the portable ones and no use for `kernels`.)
 void AgeListedOver([[maybe_unused]] StepKernels kernels, const step::Planes& planes,
                    const step::Listed& listed, std::uint32_t years) {
   if (years == 1) {
