@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "world/world.h"
@@ -156,12 +155,15 @@ TEST_F(GenerationTest, TwoByTwoWorlds) {
 TEST_F(GenerationTest, TheStoresOperationsSeeTheAgesTheStepLeftBehind) {
   const std::vector<std::pair<std::uint16_t, std::uint16_t>> blinker_and_block = {
       {2, 3}, {3, 3}, {4, 3}, {7, 6}, {8, 6}, {7, 7}, {8, 7}};
+  // What an operation's grid holds: the ages, the live cells as 1s, or nothing alive.
+  enum class Holds { Ages, Alive, Nothing };
   struct Operation {
     const char* name;
-    std::function<std::vector<std::uint8_t>()> cells_seen;
+    Holds holds;
+    std::function<std::vector<std::uint8_t>()> grid_seen;
   };
   const Operation operations[] = {
-      {"CellAlive",
+      {"CellAlive", Holds::Alive,
        [] {
          std::vector<std::uint8_t> alive;
          for (std::uint16_t y = 1; y <= WorldHeight; ++y)
@@ -169,14 +171,19 @@ TEST_F(GenerationTest, TheStoresOperationsSeeTheAgesTheStepLeftBehind) {
              alive.push_back(CellAlive(x, y) ? 1 : 0);
          return alive;
        }},
-      {"CopyGrid",
+      {"CopyGrid", Holds::Ages,
        [] {
          CopyGrid(Cells, NextCounts);
          return std::vector<std::uint8_t>(NextCounts, NextCounts + GridSize);
        }},
-      {"RecountNeighbours",
+      {"RecountNeighbours", Holds::Ages,
        [] {
          RecountNeighbours();
+         return std::vector<std::uint8_t>(Cells, Cells + GridSize);
+       }},
+      {"ClearWorld", Holds::Nothing,
+       [] {
+         ClearWorld();
          return std::vector<std::uint8_t>(Cells, Cells + GridSize);
        }},
   };
@@ -190,20 +197,14 @@ TEST_F(GenerationTest, TheStoresOperationsSeeTheAgesTheStepLeftBehind) {
       Load(10, 9, blinker_and_block);
       for (int step = 0; step < steps; ++step)
         NextGeneration();
-      std::vector<std::uint8_t> expected = model.ages;
-      if (operation.name == std::string("CellAlive")) {
-        for (std::uint8_t& age : expected)
-          age = age != 0 ? 1 : 0;
+      ModelWorld expected = model;
+      for (std::uint8_t& age : expected.ages) {
+        if (operation.holds == Holds::Alive) age = age != 0 ? 1 : 0;
+        if (operation.holds == Holds::Nothing) age = 0;
       }
-      EXPECT_EQ(operation.cells_seen(), expected) << operation.name << " after " << steps;
-      EXPECT_EQ(Grid(Counts), model.Counts()) << operation.name << " after " << steps;
+      EXPECT_EQ(operation.grid_seen(), expected.ages) << operation.name << " after " << steps;
+      EXPECT_EQ(Grid(Counts), expected.Counts()) << operation.name << " after " << steps;
     }
-    Load(10, 9, blinker_and_block);
-    for (int step = 0; step < steps; ++step)
-      NextGeneration();
-    ClearWorld();
-    EXPECT_EQ(std::vector<std::uint8_t>(Cells, Cells + GridSize), std::vector<std::uint8_t>(90, 0))
-        << "ClearWorld after " << steps;
   }
 }
 
