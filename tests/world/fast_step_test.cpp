@@ -135,6 +135,15 @@ using BetweenSteps = std::function<void(int step, bool fast)>;
 
 std::string KernelName(const ::testing::TestParamInfo<StepKernels>& info);
 
+// The kernel sets this processor runs.
+std::vector<StepKernels> KernelSetsHere() {
+  std::vector<StepKernels> sets;
+  for (StepKernels kernels : {StepKernels::Portable, StepKernels::Ssse3, StepKernels::Avx2}) {
+    if (StepKernelsSupported(kernels)) sets.push_back(kernels);
+  }
+  return sets;
+}
+
 // Every case runs once for each set of step kernels this processor can run.
 class FastStepTest : public ::testing::TestWithParam<StepKernels> {
  protected:
@@ -416,10 +425,7 @@ TEST_P(FastStepTest, AgesLeftBehindWhileTheWorldRepeats) {
   }
   // An edit made through the world store's operations, and kernels changed,
   // with the ages behind.
-  std::vector<StepKernels> sets;
-  for (StepKernels kernels : {StepKernels::Portable, StepKernels::Ssse3, StepKernels::Avx2}) {
-    if (StepKernelsSupported(kernels)) sets.push_back(kernels);
-  }
+  const std::vector<StepKernels> sets = KernelSetsHere();
   NewWorld(70, 31);
   blinkers_and_blocks(70, 31);
   int changes = 0;
@@ -517,10 +523,7 @@ TEST_P(FastStepTest, EditsAfterManyStepsKeepTheCountsOfTheLastStep) {
 // The kernels changed between steps, repeating or not: the step's own form
 // of the world is the same for all, its lists are not.
 TEST_P(FastStepTest, KernelsChangedBetweenSteps) {
-  std::vector<StepKernels> sets;
-  for (StepKernels kernels : {StepKernels::Portable, StepKernels::Ssse3, StepKernels::Avx2}) {
-    if (StepKernelsSupported(kernels)) sets.push_back(kernels);
-  }
+  const std::vector<StepKernels> sets = KernelSetsHere();
   // After long enough for a world to be taken to repeat, and in quick
   // succession, in the middle of the two quiet steps after which it is.
   int changes = 0;
